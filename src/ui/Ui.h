@@ -1,0 +1,55 @@
+#pragma once
+// The one door to what needs a person or the event loop: message boxes, file dialogs, showing
+// other windows, the busy cursor and "process pending events". The desktop program implements it
+// with Qt, vardo-cli on the console, and the tests with a scripted double.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vardo {
+
+enum class MsgKind { Error, Information, Warning, Confirmation, Plain };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Button { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+  std::string title;
+  std::string initialDir;   // folder the dialog opens in
+  std::string filter;       // e.g. "Intel HEX (*.hex);;All files (*)"
+  std::string fileName;     // proposed file name (save dialogs)
+};
+
+// Base of every window class of the core. A view (Qt) or a test finds the window by its name.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const char* windowName() const = 0;
+  bool visible = false;
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // Shows a modal message box and returns the button pressed.
+  virtual Button messageBox(MsgKind kind, const std::string& text, Buttons buttons,
+                            const std::string& caption = {}) = 0;
+  virtual std::optional<std::string> openFileDialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::string> saveFileDialog(const FileDialogRequest& request) = 0;
+  // Shows another window. A modal show returns when the window has been closed again.
+  virtual void showWindow(Window& window, bool modal) = 0;
+  virtual void hideWindow(Window& window) = 0;
+  // Hourglass while the programmer is busy; restored before any message box.
+  virtual void setBusyCursor(bool busy) = 0;
+  // Lets the window system handle what is pending (clicks on a cancel button, repaints).
+  virtual void processEvents() = 0;
+  // Tells a window's view that its state changed and should be drawn again.
+  virtual void refresh(Window& window) { (void)window; }
+};
+
+// The Ui in use. Never null: without an installed one a silent Ui answers every question with
+// its most cautious button (Cancel, else No, else Ok) and shows nothing.
+Ui& ui();
+// Installs `u` (not owned); nullptr goes back to the silent Ui.
+void setUi(Ui* u);
+
+}  // namespace vardo

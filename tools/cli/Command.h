@@ -1,0 +1,31 @@
+#pragma once
+// The command table of vardo-cli. Each file of this folder registers its commands with a static
+// CommandRegistration; main() dispatches by the first argument.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+
+// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Command {
+  std::string name;
+  std::string usage;    // one line: arguments and flags
+  std::string summary;  // one line: what it does
+  std::function<int(const std::vector<std::string>& args)> run;  // args after the command name
+};
+
+std::vector<Command>& commandTable();
+
+struct CommandRegistration {
+  explicit CommandRegistration(Command c) { commandTable().push_back(std::move(c)); }
+};
+
+// Prints "vardo-cli: <text>" and the command's usage on stderr; returns kExitUsage.
+int usageError(const Command& command, const std::string& text);
+
+}  // namespace vardo::cli
