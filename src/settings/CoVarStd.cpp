@@ -1,0 +1,9 @@
+#include "settings/CoVarStd.h"
+
+namespace vardo::CoVarStd {
+
+int32_t LANGUAGE = DEUTSCH;
+
+void resetState() { LANGUAGE = DEUTSCH; }
+
+}  // namespace vardo::CoVarStd
