@@ -24,4 +24,16 @@ inline constexpr std::array<uint8_t, 3> kTunnelOpenSignature{0x54, 0x55, 0x4E};
 inline constexpr uint8_t kWordMaskLow = 0x2B;
 inline constexpr uint8_t kWordMaskHigh = 0x5C;
 
+// --- Scrambled Intel HEX files ---------------------------------------------------------------
+// The key table of the scrambled variant: kScrambleKeyCount entries; entry 0 is the seed, entry i
+// is (entry[i-1] * kScrambleMultiplier + i + kScrambleIncrement) modulo kScrambleModulus, and once
+// the table is complete every entry is masked to its low 6 bits. The key stream starts at index
+// kScrambleStartIndex and runs on through the whole file, wrapping from 4095 to 0.
+inline constexpr int32_t kScrambleKeyCount = 4096;
+inline constexpr int64_t kScrambleSeed = 0x3A71;
+inline constexpr int64_t kScrambleMultiplier = 4093;
+inline constexpr int64_t kScrambleIncrement = 7919;
+inline constexpr int64_t kScrambleModulus = 65521;
+inline constexpr int32_t kScrambleStartIndex = 1711;
+
 }  // namespace vardo::choices
