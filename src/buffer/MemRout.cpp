@@ -1,0 +1,105 @@
+#include "buffer/MemRout.h"
+
+#include <cstring>
+
+namespace vardo::MemRout {
+
+uint8_t DATARY[MAXRAMMEM + 1];
+
+int32_t MEMSTARTADR = 0;
+int32_t MEMSTOPADR = 0;
+int32_t MEMOFFSET = 0;
+int32_t FIRSTDATADR = 0;
+bool DATACHANGED = false;
+uint8_t DEFMEMDAT = 255;
+bool CLRMEMFLG = true;
+
+int32_t PROZNUMMER = -1;
+int32_t PROZFUSEL = -1;
+int32_t PROZFUSEH = -1;
+int32_t PROZFUSEE = -1;
+int32_t GTYPNR = -1;
+int32_t MAINVERSNR = 0;
+int32_t APPVERSNR = -1;
+int32_t APPCPUNR = -1;
+int32_t APPVERSMIN = -1;
+int32_t APPBAUDRATE = -1;
+int32_t APPPAGELEN = -1;
+int32_t APPPGPRGTI = -1;
+int32_t APPERASETI = -1;
+int32_t SIGTYP = 0;
+int32_t ADRSIGNATUR = 0;
+std::string DATAINFO;
+std::string FILEINFO;
+
+namespace {
+
+// ADR + MEMOFFSET with the wrap-around of 32-bit arithmetic, without undefined behaviour.
+int32_t offsetAddress(int32_t adr) {
+  return static_cast<int32_t>(static_cast<uint32_t>(adr) + static_cast<uint32_t>(MEMOFFSET));
+}
+
+void setBlockFields(int32_t v) {
+  for (int32_t* p : {&GTYPNR, &APPVERSNR, &APPCPUNR, &APPVERSMIN, &APPBAUDRATE, &APPPAGELEN, &APPPGPRGTI,
+                     &APPERASETI, &PROZNUMMER, &PROZFUSEL, &PROZFUSEH, &PROZFUSEE}) {
+    *p = v;
+  }
+}
+
+}  // namespace
+
+void WRITEBYTE(int32_t ADR, int32_t B) {
+  ADR = offsetAddress(ADR);
+  if (ADR > MEMSTOPADR) MEMSTOPADR = ADR;
+  if (ADR < MEMSTARTADR) MEMSTARTADR = ADR;
+  if (ADR >= 0 && ADR <= MAXRAMMEM && B >= 0 && B <= 255) {
+    if (B < 255 && ADR < FIRSTDATADR) FIRSTDATADR = ADR;
+    DATARY[ADR] = static_cast<uint8_t>(B);
+    DATACHANGED = true;
+  }
+}
+
+void READBYTE(int32_t ADR, int32_t& B) { B = READBYTE(ADR); }
+
+int32_t READBYTE(int32_t ADR) {
+  ADR = offsetAddress(ADR);
+  if (ADR < 0 || ADR > MAXRAMMEM) return 0;
+  return DATARY[ADR];
+}
+
+void CLEARMEM() {
+  if (!CLRMEMFLG) return;
+  std::memset(DATARY, DEFMEMDAT, sizeof DATARY);
+  MEMSTARTADR = NOADR;
+  MEMSTOPADR = 0;
+  MEMOFFSET = 0;
+  FIRSTDATADR = NOADR;
+  DATACHANGED = false;
+  setBlockFields(0);
+}
+
+void INITMEMROUT() {
+  DEFMEMDAT = 255;
+  DATACHANGED = false;
+  CLRMEMFLG = true;
+  CLEARMEM();
+}
+
+void resetState() {
+  std::memset(DATARY, 0, sizeof DATARY);
+  MEMSTARTADR = 0;
+  MEMSTOPADR = 0;
+  MEMOFFSET = 0;
+  FIRSTDATADR = 0;
+  DATACHANGED = false;
+  DEFMEMDAT = 255;
+  CLRMEMFLG = true;
+  setBlockFields(-1);
+  MAINVERSNR = 0;
+  SIGTYP = 0;
+  ADRSIGNATUR = 0;
+  DATAINFO.clear();
+  FILEINFO.clear();
+}
+
+}  // namespace vardo::MemRout

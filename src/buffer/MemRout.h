@@ -1,0 +1,64 @@
+#pragma once
+// MemRout: the 16 MiB image buffer with the address range written since the last clear, and the
+// scan for the information block that firmware images carry (GETDATAINFO) with the variables
+// that publish it. Process-wide state; only the user-interface thread uses it.
+#include <cstdint>
+#include <string>
+
+namespace vardo::MemRout {
+
+// Highest address of the buffer; the addressable window is 0 .. MAXRAMMEM.
+inline constexpr int32_t MAXRAMMEM = 16777215;
+// Value of MEMSTARTADR and FIRSTDATADR while nothing was written.
+inline constexpr int32_t NOADR = 2147483647;
+
+// The image itself; a static array, allocated once for the life of the process. Only WRITEBYTE,
+// READBYTE and CLEARMEM touch it.
+extern uint8_t DATARY[MAXRAMMEM + 1];
+
+extern int32_t MEMSTARTADR;  // lowest address offered to WRITEBYTE since the last clear (NOADR: none)
+extern int32_t MEMSTOPADR;   // highest address offered to WRITEBYTE since the last clear (0: none)
+extern int32_t MEMOFFSET;    // added to every address; CLEARMEM sets 0 and nothing sets another value
+extern int32_t FIRSTDATADR;  // lowest address written with a value other than 255 (NOADR: none)
+extern bool DATACHANGED;     // the buffer was written since it was cleared
+extern uint8_t DEFMEMDAT;    // fill value of a cleared buffer (255)
+extern bool CLRMEMFLG;       // while false (merging a file) CLEARMEM does nothing at all
+
+// The image information block, filled by GETDATAINFO.
+extern int32_t PROZNUMMER;   // processor code of the image
+extern int32_t PROZFUSEL;
+extern int32_t PROZFUSEH;
+extern int32_t PROZFUSEE;
+extern int32_t GTYPNR;       // device type number
+extern int32_t MAINVERSNR;   // main version
+extern int32_t APPVERSNR;    // application version
+extern int32_t APPCPUNR;     // CPU number
+extern int32_t APPVERSMIN;   // programming parameters (version 7 blocks only) ...
+extern int32_t APPBAUDRATE;
+extern int32_t APPPAGELEN;
+extern int32_t APPPGPRGTI;
+extern int32_t APPERASETI;   // ... up to here
+extern int32_t SIGTYP;       // version of the block found (5, 6 or 7)
+extern int32_t ADRSIGNATUR;  // address of the marker of a version 7 block
+// Title and version, for display. Title bytes are kept as they are, one character per byte.
+extern std::string DATAINFO;
+// The title cut or padded with blanks to exactly 20 characters, for the programmer's display.
+extern std::string FILEINFO;
+
+// Stores one byte. Widens the image range for any address and value; stores only an address in
+// 0 .. MAXRAMMEM and a value in 0 .. 255, anything else is dropped silently.
+void WRITEBYTE(int32_t ADR, int32_t B);
+// Fetches one byte: 0 .. 255 inside the window, 0 outside it.
+void READBYTE(int32_t ADR, int32_t& B);
+int32_t READBYTE(int32_t ADR);
+// Empties the buffer (fill with DEFMEMDAT, sentinels, numeric block fields 0) if CLRMEMFLG is set.
+void CLEARMEM();
+// Sets the defaults and clears; called once by the main window's creation.
+void INITMEMROUT();
+// Scans the buffer for the information block and the two version markers and sets the variables.
+void GETDATAINFO();
+
+// Back to the start-of-process values (every cell 0, range 0 .. 0, block fields -1).
+void resetState();
+
+}  // namespace vardo::MemRout
