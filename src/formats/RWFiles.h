@@ -1,0 +1,75 @@
+#pragma once
+// RWFiles: every load of an image file into the image buffer and every save of the buffer goes
+// through LOADFILE and SAVEFILE, which pick the reader or writer of a format code from one table.
+// Beside the dispatch live the conventions that all readers and writers share.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vardo::RWFiles {
+
+// Format codes.
+inline constexpr int8_t BINFILE = 0;
+inline constexpr int8_t HEXFILE = 1;
+inline constexpr int8_t INTSTHEX = 2;
+inline constexpr int8_t INTEXHEX = 3;
+inline constexpr int8_t TEKTHEX = 4;
+inline constexpr int8_t TEKTEXHEX = 5;
+inline constexpr int8_t MOTS1 = 6;
+inline constexpr int8_t MOTS2 = 7;
+inline constexpr int8_t MOTS3 = 8;
+
+using Reader = std::string (*)(const std::string& fileName);
+using Writer = std::string (*)(const std::string& fileName);
+
+// One row of the dispatch table.
+struct FormatEntry {
+  int32_t code;
+  const char* constant;  // "BINFILE", "HEXFILE", ...
+  const char* nameEn;    // display names
+  const char* nameDe;
+  Reader reader;
+  Writer writer;
+};
+
+// The format with code `code`, or nullptr for a code outside 0 .. 8.
+const FormatEntry* findFormat(int32_t code);
+
+// Loads the file into the image buffer with the reader of FILETYP, then runs GETDATAINFO.
+// Empty result = success, else the message to show. A file that gave no data (or a single byte)
+// also shows a message box (through vardo::ui()) and returns the short no-data text.
+std::string LOADFILE(const std::string& AKTFILENAME, int32_t FILETYP);
+// Writes the image range with the writer of FILETYP. Empty result = success. Never changes the buffer.
+std::string SAVEFILE(const std::string& AKTFILENAME, int32_t FILETYP);
+// Display name of a format code in the current language ("Unknown format" for any other code).
+std::string GETFILETYPSTR(int32_t FILEFORMAT);
+
+// ---------------------------------------------------------------------------------------------
+// Conventions shared by the readers and writers.
+// ---------------------------------------------------------------------------------------------
+
+inline constexpr std::size_t MAXTEXTLEN = 255;
+
+// Messages are English when LANGUAGE is ENGLISH, German otherwise.
+bool englishMessages();
+// `en` or `de` by the current language.
+const char* byLanguage(const char* en, const char* de);
+// `text` cut to `limit` bytes at a UTF-8 character boundary.
+std::string limitText(std::string text, std::size_t limit = MAXTEXTLEN);
+
+// "File : <name> reset error": a reader could not open its file (the buffer is left as it was).
+std::string resetErrorMessage(const std::string& fileName);
+// "Disk write error or disk full" / "Schreibfehler oder Diskette voll".
+std::string writeErrorMessage();
+
+// Opens a file for reading. Fails (nullptr) for a missing or unreadable file and for a folder;
+// never blocks on a pipe without a writer. The stream is fully buffered.
+std::FILE* openForReading(const std::string& fileName);
+// Creates or truncates a file for writing, fully buffered; nullptr on failure.
+std::FILE* createForWriting(const std::string& fileName);
+// Flushes and closes a written file; false when any write, the flush or the close failed.
+bool finishWriting(std::FILE* f);
+
+}  // namespace vardo::RWFiles
