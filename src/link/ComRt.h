@@ -56,6 +56,10 @@ std::string GETPORTNAME(int32_t PNR);
 // Deletes the regular files named "COM1" ... "COM255" in the current working directory.
 void USBFLAGSLOESCHEN();
 
+// vardo-cli: connect the COM port to this device path instead of GETPORTNAME(PRT); empty goes
+// back to the port number. Cleared by resetState.
+void setPortPath(const std::string& path);
+
 // Back to the start-of-process values (no serial port object, bridge not in use).
 void resetState();
 
