@@ -1,0 +1,18 @@
+#pragma once
+// Writing the files of the program folder: whole-file replacement and appending, both reporting
+// failure as false instead of throwing, so that no caller fails because a journal cannot be written.
+#include <string>
+
+namespace vardo::CoTypVar {
+
+// Replaces the file with `bytes`: written beside it and renamed over it, so that a full disk
+// leaves the old file intact; when no file can be created beside it, the file is overwritten.
+// A read-only file, or a folder in its place, is left alone (false).
+bool replaceFile(const std::string& path, const std::string& bytes);
+// Appends `bytes` to the file, creating it when missing.
+bool appendToFile(const std::string& path, const std::string& bytes);
+// True when the file could be replaced: it is a writable file, or it is missing and the folder
+// takes new files.
+bool canReplaceFile(const std::string& path);
+
+}  // namespace vardo::CoTypVar

@@ -1,0 +1,30 @@
+// The text journals "HistoryW.TXT" and "LogW.TXT": one CR LF line appended per call.
+#include "settings/CoTypVar.h"
+#include "settings/DateTimeText.h"
+#include "settings/FileWrite.h"
+#include "settings/FolderWarning.h"
+#include "settings/ProgramFolder.h"
+#include "settings/TextLimit.h"
+
+namespace vardo::CoTypVar {
+namespace {
+
+// A journal that cannot be written never fails the caller; the user hears of it once per run.
+void appendLine(const char* fileName, const std::string& line) {
+  if (!appendToFile(programFile(fileName), line + "\r\n")) warnFolderNotWritable();
+}
+
+}  // namespace
+
+void APPENDHISTORYFILE() {
+  appendLine(HISTORYFILENAME, "Prog-Datum/Zeit : " + dateTimeText() + "  Datei : " + AKTFILENAME +
+                                  "  SerNr : " + std::to_string(BLSERNR));
+}
+
+void APPENDLOGFILE(const std::string& txt, int32_t data) {
+  std::string line = limitText(txt, MAXTEXTLEN);
+  if (data < LOGNODATA) line += "  " + std::to_string(data);
+  appendLine(LOGFILENAME, line);
+}
+
+}  // namespace vardo::CoTypVar

@@ -1,0 +1,41 @@
+// The Quick-Prog list: the twenty files programmed last, newest first, each name once.
+#include "settings/CoTypVar.h"
+#include "settings/TextLimit.h"
+
+namespace vardo::CoTypVar {
+namespace {
+
+void copyEntry(int to, int from) {
+  FILENAMEARY[to] = FILENAMEARY[from];
+  FILEFORMATARY[to] = FILEFORMATARY[from];
+  PROZTYPARY[to] = PROZTYPARY[from];
+  FUSEARY[to] = FUSEARY[from];
+}
+
+// Low fuse in bits 0-7, high in 8-15, extended in 16-23; wraps instead of overflowing when a
+// settings file brought values above 255.
+int32_t packedFuses() {
+  const uint32_t packed = static_cast<uint32_t>(FUSELOW) + 256u * static_cast<uint32_t>(FUSEHIGH) +
+                          65536u * static_cast<uint32_t>(FUSEEXT);
+  return static_cast<int32_t>(packed);
+}
+
+}  // namespace
+
+void SETAKTFILEINQUICKLIST() {
+  // Byte-wise: empty names and names starting with a blank or a control character stay out.
+  if (!(AKTFILENAME > std::string(" "))) return;
+  // Close the gap of an existing entry; entry 20 itself stays, step two pushes it out.
+  bool found = false;
+  for (int i = 1; i <= QUICKLISTSIZE; ++i) {
+    if (FILENAMEARY[i] == AKTFILENAME) found = true;
+    if (found && i < QUICKLISTSIZE) copyEntry(i, i + 1);
+  }
+  for (int i = QUICKLISTSIZE - 1; i >= 1; --i) copyEntry(i + 1, i);
+  FILENAMEARY[1] = limitText(AKTFILENAME, MAXTEXTLEN);
+  FILEFORMATARY[1] = FILEFORMAT;
+  PROZTYPARY[1] = PROZTYP;
+  FUSEARY[1] = packedFuses();
+}
+
+}  // namespace vardo::CoTypVar
