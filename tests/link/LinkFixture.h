@@ -4,6 +4,7 @@
 #include "link/ComRt.h"
 #include "link/D2XXUnit.h"
 #include "link/SerialPort.h"
+#include "settings/ProgramFolder.h"
 #include "support/ScriptedUi.h"
 
 #include <gmock/gmock.h>
@@ -53,6 +54,7 @@ class LinkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    setProgramFolder(dir.path());
     ComRt::resetState();
     D2XXUnit::resetState();
   }
@@ -60,6 +62,7 @@ class LinkTest : public ::testing::Test {
     ComRt::resetState();
     D2XXUnit::resetState();
     setSerialPortFactory(nullptr);
+    setProgramFolder("");
     EXPECT_EQ(chdir(oldCwd_), 0);
   }
   // CREATECOM with a recording port.
