@@ -1,0 +1,208 @@
+#include "app/QtUi.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QWidget>
+
+namespace vardo {
+namespace {
+
+QMessageBox::Icon iconFor(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Plain: return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString defaultCaption(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error: return QStringLiteral("Error");
+    case MsgKind::Information: return QStringLiteral("Information");
+    case MsgKind::Warning: return QStringLiteral("Warning");
+    case MsgKind::Confirmation: return QStringLiteral("Confirm");
+    case MsgKind::Plain: break;
+  }
+  return QApplication::applicationDisplayName();
+}
+
+QMessageBox::StandardButtons standardButtons(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+// The most cautious button of a set: what closing the box without a choice means.
+Button cautiousButton(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return Button::Ok;
+    case Buttons::YesNo: return Button::No;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel: return Button::Cancel;
+  }
+  return Button::Ok;
+}
+
+// Ends a local event loop when the watched widget is hidden (modal views that are no QDialog).
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QWidget* widget, QEventLoop& loop) : QObject(widget), loop_(loop) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) loop_.quit();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QEventLoop& loop_;
+};
+
+}  // namespace
+
+QtUi::QtUi() { setUi(this); }
+QtUi::~QtUi() {
+  if (busy_) QApplication::restoreOverrideCursor();
+  if (&ui() == this) setUi(nullptr);
+}
+
+void QtUi::registerView(Window& window, WindowView& view) { views_[&window] = &view; }
+void QtUi::unregisterView(Window& window) { views_.erase(&window); }
+
+WindowView* QtUi::viewOf(const Window& window) const {
+  auto it = views_.find(&window);
+  return it == views_.end() ? nullptr : it->second;
+}
+
+QWidget* QtUi::dialogParent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return mainWidget_;
+}
+
+Button QtUi::messageBox(MsgKind kind, const std::string& text, Buttons buttons,
+                        const std::string& caption) {
+  // The hourglass never stands over a question.
+  const bool wasBusy = busy_;
+  if (wasBusy) setBusyCursor(false);
+  QMessageBox box(iconFor(kind), caption.empty() ? defaultCaption(kind) : toQString(caption),
+                  toQString(text), standardButtons(buttons), dialogParent());
+  const int pressed = box.exec();
+  if (wasBusy) setBusyCursor(true);
+  switch (pressed) {
+    case QMessageBox::Ok: return Button::Ok;
+    case QMessageBox::Cancel: return Button::Cancel;
+    case QMessageBox::Yes: return Button::Yes;
+    case QMessageBox::No: return Button::No;
+    default: return cautiousButton(buttons);
+  }
+}
+
+std::optional<std::string> QtUi::runFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(dialogParent(), toQString(request.title), toQString(request.initialDir),
+                     toQString(request.filter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // Saving replaces an existing file without asking, as every save command of the program does.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setSizeGripEnabled(true);
+  if (!request.fileName.empty()) dialog.selectFile(toQString(request.fileName));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return toStdString(files.front());
+}
+
+std::optional<std::string> QtUi::openFileDialog(const FileDialogRequest& request) {
+  return runFileDialog(request, false);
+}
+
+std::optional<std::string> QtUi::saveFileDialog(const FileDialogRequest& request) {
+  return runFileDialog(request, true);
+}
+
+void QtUi::showWindow(Window& window, bool modal) {
+  WindowView* view = viewOf(window);
+  window.visible = true;
+  if (!view) {
+    if (modal) window.visible = false;
+    return;
+  }
+  view->syncFromState();
+  QWidget* widget = view->widget();
+  if (!modal) {
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    return;
+  }
+  ++modalDepth_;
+  if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+    dialog->exec();
+  } else {
+    QEventLoop loop;
+    QPointer<HideWatcher> watcher = new HideWatcher(widget, loop);
+    widget->setWindowModality(Qt::ApplicationModal);
+    widget->show();
+    loop.exec();
+    delete watcher.data();
+  }
+  --modalDepth_;
+  window.visible = false;
+  if (modalDepth_ == 0 && onModalWindowsClosed) onModalWindowsClosed();
+}
+
+void QtUi::hideWindow(Window& window) {
+  window.visible = false;
+  WindowView* view = viewOf(window);
+  if (!view) return;
+  QWidget* widget = view->widget();
+  if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+    dialog->done(QDialog::Accepted);
+  } else {
+    widget->hide();
+  }
+}
+
+void QtUi::setBusyCursor(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtUi::processEvents() { QCoreApplication::processEvents(); }
+
+void QtUi::refresh(Window& window) {
+  if (WindowView* view = viewOf(window)) view->syncFromState();
+}
+
+QString toQString(const std::string& text) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString result = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  if (decoder.hasError()) return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  return result;
+}
+
+std::string toStdString(const QString& text) { return text.toUtf8().toStdString(); }
+
+QColor toQColor(const Colour& colour, const QColor& fallback) {
+  if (colour.isDefault) return fallback;
+  return QColor(colour.r, colour.g, colour.b);
+}
+
+}  // namespace vardo

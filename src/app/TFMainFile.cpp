@@ -1,0 +1,141 @@
+// TFMain: the file menu (format choice, open, save, merge), dropped files and the Quick-Prog list.
+#include "app/TFMain.h"
+
+#include "buffer/MemRout.h"
+#include "formats/RWFiles.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "settings/TextLimit.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vardo {
+namespace {
+
+// Every file, extension or not ("*.*" would hide files without a dot on this platform).
+constexpr const char* kAllFilesFilter = "All Files (*)";
+
+FileDialogRequest fileRequest() {
+  FileDialogRequest request;
+  request.initialDir = CoTypVar::AKTFILEPATH;
+  request.filter = kAllFilesFilter;
+  return request;
+}
+
+// The folder of a path, with its trailing separator.
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void TFMain::selectFormat(int32_t format) {
+  StatusMsg.text.clear();
+  CoTypVar::FILEFORMAT = format;
+  REFRESHINFO();
+}
+
+void TFMain::MI_BINAERCLICK() { selectFormat(RWFiles::BINFILE); }
+void TFMain::MI_HEXFILECLICK() { selectFormat(RWFiles::HEXFILE); }
+void TFMain::MI_INTELHEXSTANDARDCLICK() { selectFormat(RWFiles::INTSTHEX); }
+void TFMain::MI_INTELEXTENDEDFILECLICK() { selectFormat(RWFiles::INTEXHEX); }
+void TFMain::MI_TEKTRONIXHEXFILECLICK() { selectFormat(RWFiles::TEKTHEX); }
+void TFMain::MI_TEKTRONIXEXTHEXFILECLICK() { selectFormat(RWFiles::TEKTEXHEX); }
+void TFMain::MI_MOTOROLAS1FILECLICK() { selectFormat(RWFiles::MOTS1); }
+void TFMain::MI_MOTOROLAS2FILECLICK() { selectFormat(RWFiles::MOTS2); }
+void TFMain::MI_MOTOROLAS3FILECLICK() { selectFormat(RWFiles::MOTS3); }
+
+void TFMain::openChosenFile(const std::string& path) {
+  CoTypVar::AKTFILENAME = CoTypVar::limitText(path, CoTypVar::MAXTEXTLEN);
+  CoTypVar::AKTFILEPATH = CoTypVar::limitText(folderOf(path), CoTypVar::MAXTEXTLEN);
+  CoTypVar::GETPROZFILEASS();
+  StatusMsg.text = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+}
+
+void TFMain::MI_DATEI_OEFFNENCLICK() {
+  StatusMsg.text.clear();
+  if (auto chosen = ui().openFileDialog(fileRequest())) openChosenFile(*chosen);
+  REFRESHINFO();
+}
+
+void TFMain::openDroppedFile(const std::string& path) {
+  StatusMsg.text.clear();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    openChosenFile(path);
+  } else {
+    // Not a file (a folder, a device, gone again): the current image stays as it is.
+    StatusMsg.text = RWFiles::limitText("Error :  File not found  : " + path);
+  }
+  REFRESHINFO();
+}
+
+void TFMain::MI_SAVEDATACLICK() {
+  StatusMsg.text.clear();
+  if (auto chosen = ui().saveFileDialog(fileRequest())) {
+    CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
+    CoTypVar::AKTFILEPATH = CoTypVar::limitText(folderOf(*chosen), CoTypVar::MAXTEXTLEN);
+    // A path remembered in the association file is written in its remembered format.
+    CoTypVar::GETPROZFILEASS();
+    StatusMsg.text = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  }
+  REFRESHINFO();
+}
+
+void TFMain::MIDATEISPEICHERNCLICK() {
+  StatusMsg.text.clear();
+  if (auto chosen = ui().saveFileDialog(fileRequest())) {
+    CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
+    const std::string result = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+    if (!result.empty()) ui().messageBox(MsgKind::Error, result, Buttons::Ok);
+  }
+  REFRESHINFO();
+}
+
+void TFMain::MI_DATEIHINZUFUEGENCLICK() {
+  StatusMsg.text.clear();
+  if (auto chosen = ui().openFileDialog(fileRequest())) {
+    MemRout::CLRMEMFLG = false;
+    const std::string result = RWFiles::LOADFILE(*chosen, CoTypVar::FILEFORMAT);
+    MemRout::CLRMEMFLG = true;
+    if (!result.empty()) {
+      ui().messageBox(MsgKind::Plain, result, Buttons::Ok);
+      StatusMsg.text = result;
+    }
+  }
+  REFRESHINFO();
+}
+
+// ---- Quick-Prog list ----------------------------------------------------------------------------
+
+void TFMain::LOADQUICKFILE(int32_t N) {
+  if (N < 1 || N > CoTypVar::QUICKLISTSIZE) return;
+  using namespace CoTypVar;
+  StatusMsg.text.clear();
+  AKTFILENAME = FILENAMEARY[N];
+  FILEFORMAT = FILEFORMATARY[N];
+  PROZTYP = PROZTYPARY[N];
+  FUSELOW = FUSEARY[N] & 0xFF;
+  FUSEHIGH = (FUSEARY[N] >> 8) & 0xFF;
+  FUSEEXT = (FUSEARY[N] >> 16) & 0xFF;
+  RWFiles::LOADFILE(AKTFILENAME, FILEFORMAT);  // its result text is not shown
+  REFRESHINFO();
+}
+
+void TFMain::QPLISTELOESCHEN_CLICK() {
+  using namespace CoTypVar;
+  if (ui().messageBox(MsgKind::Information, LKORR("Sind Sie sicher !!!"), Buttons::YesNo) ==
+      Button::Yes) {
+    for (int i = 1; i <= QUICKLISTSIZE; ++i) {
+      FILENAMEARY[i].clear();
+      FILEFORMATARY[i] = 2;
+      PROZTYPARY[i] = 1;
+      FUSEARY[i] = 0;
+    }
+  }
+  REFRESHINFO();
+}
+
+}  // namespace vardo

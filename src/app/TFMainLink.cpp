@@ -1,0 +1,132 @@
+// TFMain: start-up, activation and close; the port choice, the connection test and the slot
+// directory (everything that talks to the programmer).
+#include "app/TFMain.h"
+
+#include "buffer/MemRout.h"
+#include "formats/RWFiles.h"
+#include "link/ComRt.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "settings/TextLimit.h"
+
+namespace vardo {
+
+namespace {
+// The longest caption a slot entry keeps.
+constexpr std::size_t kSlotCaptionLength = 50;
+}  // namespace
+
+void TFMain::FORMCREATE() {
+  ComRt::USBFLAGSLOESCHEN();
+  ComRt::CREATECOM();
+  CoTypVar::LOADDEFAULTDATA();
+  CoTypVar::BAUD = 115200;
+  // Stays open until the first activation has tested the programmer.
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  StatusMsg.text.clear();
+  MemRout::INITMEMROUT();
+  progrout::PGFILEANZ = 16;
+  SETLANGUAGE(CoVarStd::LANGUAGE);
+  for (int n = 1; n <= 10; ++n) {
+    menu.at("SER" + std::to_string(n)).caption = ComRt::GETPORTNAME(n);
+  }
+}
+
+void TFMain::FORMACTIVATE() {
+  if (progrout::TESTPROGRAMMERREADY()) {
+    LOADFILELIST();
+    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+    progrout::INITPROGMODE();
+    StatusMsg.text = LKORR("Bereit");
+  }
+  ComRt::CLOSECOM();
+  if (CoTypVar::AKTFILENAME > " ") {
+    StatusMsg.text = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  }
+  REFRESHINFO();
+}
+
+void TFMain::FORMCLOSEQUERY(bool& CanClose) {
+  CanClose = true;
+  // The view may ask twice (menu exit, then the window's own close); the settings go once.
+  if (closeQueried_) return;
+  closeQueried_ = true;
+  CoTypVar::SAVEDEFAULTDATA();
+  ComRt::DESTROYCOM();
+}
+
+void TFMain::BEENDEN1CLICK() { ui().hideWindow(*this); }
+
+void TFMain::SETCOMPRT(int32_t PRT) {
+  StatusMsg.text.clear();
+  CoTypVar::AKTPORT = PRT;
+  ui().setBusyCursor(true);
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  if (progrout::TESTPROGRAMMERREADY()) {
+    StatusMsg.text = LKORR("Bereit");
+    MI_LOADFILELISTCLICK();
+  } else {
+    StatusMsg.text = LKORR("Nicht bereit");
+  }
+  ComRt::CLOSECOM();
+  ui().setBusyCursor(false);
+  REFRESHINFO();
+}
+
+void TFMain::VERBINDUNGPRFEN1CLICK() {
+  StatusMsg.text.clear();
+  ui().setBusyCursor(true);
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  if (progrout::TESTPROGRAMMERREADY()) {
+    MI_LOADFILELISTCLICK();
+    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+    progrout::INITPROGMODE();
+    StatusMsg.text = LKORR("Bereit");
+    ui().setBusyCursor(false);
+    REFRESHINFO();
+    ui().messageBox(MsgKind::Information, LKORR("Programmer ist bereit"), Buttons::Ok);
+  } else {
+    StatusMsg.text = LKORR("Nicht bereit");
+    ui().setBusyCursor(false);
+    REFRESHINFO();
+    ui().messageBox(MsgKind::Error, LKORR("Programmer nicht erkannt"), Buttons::Ok);
+  }
+  ComRt::CLOSECOM();
+}
+
+std::string TFMain::slotCaption(int32_t n, const std::string& name, int32_t vnr) {
+  std::string text = "P.: " + std::to_string(n) + " --> ";
+  if (vnr == 255) {
+    text += CoVarStd::LANGUAGE == CoVarStd::DEUTSCH ? "Frei" : "Empty";
+  } else if (vnr >= 1 && vnr <= 254) {
+    text += name + " / Vers.: " + std::to_string(vnr);
+  } else {
+    text += name;
+  }
+  return CoTypVar::limitText(text, kSlotCaptionLength);
+}
+
+bool TFMain::LOADFILELIST() {
+  bool ok = false;
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  if (progrout::TESTPROGRAMMERREADY() && progrout::READFILELISTFROMVARDO()) {
+    for (int i = 0; i < 16; ++i) {
+      auto& rec = progrout::FLNMRECARY[i];
+      rec.FN = slotCaption(i + 1, rec.FN, rec.VNR);
+      menu.at("AVRDatenfrTaste" + std::to_string(i + 1) + "bertragen").caption = rec.FN;
+    }
+    ok = true;
+  }
+  ComRt::CLOSECOM();
+  return ok;
+}
+
+void TFMain::MI_LOADFILELISTCLICK() {
+  StatusMsg.text.clear();
+  if (!LOADFILELIST()) {
+    ui().messageBox(MsgKind::Error, LKORR("Fehler in Routine : ReadFileListFromVardo"), Buttons::Ok);
+  }
+}
+
+}  // namespace vardo

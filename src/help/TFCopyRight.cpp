@@ -1,0 +1,7 @@
+#include "help/TFCopyRight.h"
+
+namespace vardo {
+
+void TFCopyRight::BTNOKCLICK() { ui().hideWindow(*this); }
+
+}  // namespace vardo
