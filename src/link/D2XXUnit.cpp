@@ -118,6 +118,8 @@ void resetState() {
   FT_DEVICE_STRING_BUFFER.fill('\0');
   FT_DEVICE_STRING.clear();
   FT_Q_BYTES = 0;
+  FT_IN_BUFFER.fill(0);
+  FT_OUT_BUFFER.fill(0);
   FT_IO_STATUS = FT_OK;
   FT_ENABLE_ERROR_REPORT = false;
 }

@@ -1,0 +1,196 @@
+// The termios serial port against a pseudo-terminal pair: line settings, bytes both ways,
+// time-outs, purge, ports that cannot be used, and a device that vanishes.
+#include "link/MemoryBridge.h"
+#include "link/TermiosPort.h"
+#include "link/LinkFixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vardo::test {
+namespace {
+
+int64_t msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// A pseudo-terminal pair: the test plays the programmer on the master side.
+class Pty {
+ public:
+  Pty() {
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    path = name;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    closeMaster();
+    if (slave >= 0) ::close(slave);
+  }
+  void closeMaster() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+  void put(const std::vector<uint8_t>& bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the port sent, waiting up to 1 s for `n` bytes.
+  std::vector<uint8_t> take(size_t n) const {
+    std::vector<uint8_t> got;
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < n && msSince(start) < 1000) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      uint8_t buf[512];
+      const ssize_t r = ::read(master, buf, std::min(sizeof buf, n - got.size()));
+      if (r > 0) got.insert(got.end(), buf, buf + r);
+    }
+    return got;
+  }
+
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+class TermiosPortTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ASSERT_FALSE(pty.path.empty()) << "openpty failed";
+    port.connect(pty.path);
+    port.configure(115200);
+    ASSERT_TRUE(port.isOpen());
+  }
+  Pty pty;
+  TermiosPort port;
+};
+
+TEST_F(TermiosPortTest, RawEightDataBitsTwoStopBitsNoFlowControl) {
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & CRTSCTS);
+  EXPECT_TRUE(t.c_cflag & CREAD);
+  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP));
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B115200));
+}
+
+TEST_F(TermiosPortTest, EveryByteValuePassesBothWays) {
+  std::vector<uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  port.send(all.data(), all.size());
+  EXPECT_EQ(pty.take(256), all);
+  pty.put(all);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(port.receive(500), i);
+  EXPECT_EQ(port.receive(0), -1);
+}
+
+TEST_F(TermiosPortTest, TimeOutsAreKeptLoosely) {
+  for (int timeout : {30, 500}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.receive(timeout), -1);
+    const int64_t took = msSince(start);
+    EXPECT_GE(took, timeout - 5);
+    EXPECT_LT(took, timeout + 1000);
+  }
+}
+
+TEST_F(TermiosPortTest, ByteIsHandedOutWhenItArrives) {
+  std::thread programmer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.put({0x53});
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.receive(5000), 0x53);
+  EXPECT_LT(msSince(start), 2500);
+  programmer.join();
+}
+
+TEST_F(TermiosPortTest, PurgeDropsInputButLetsWrittenBytesLeave) {
+  pty.put({1, 2, 3});
+  EXPECT_EQ(port.receive(500), 1);  // 2 and 3 are now kept inside the port
+  pty.put({4});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint8_t command[] = {0xC1};
+  port.send(command, 1);
+  port.purge();
+  EXPECT_EQ(port.receive(30), -1);
+  EXPECT_EQ(pty.take(1), std::vector<uint8_t>{0xC1});
+}
+
+TEST_F(TermiosPortTest, SecondPortOnTheSameDeviceStaysClosed) {
+  TermiosPort other;
+  other.connect(pty.path);
+  other.configure(115200);
+  EXPECT_FALSE(other.isOpen());
+  pty.put({9});
+  EXPECT_EQ(other.receive(30), -1);
+  EXPECT_EQ(port.receive(500), 9);
+}
+
+TEST_F(TermiosPortTest, VanishedDeviceEndsReceivesAtOnce) {
+  pty.closeMaster();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.receive(2000), -1);
+  EXPECT_LT(msSince(start), 1500);
+  const uint8_t b = 1;
+  port.send(&b, 1);
+  port.purge();
+  EXPECT_EQ(port.receive(10), -1);
+}
+
+TEST_F(TermiosPortTest, UnusablePortsStayClosed) {
+  dir.write("plain", "not a tty");
+  for (const std::string& name :
+       {dir.file("plain"), dir.file("missing"), dir.path(), std::string("COM11"), std::string()}) {
+    TermiosPort p;
+    p.connect(name);
+    p.configure(115200);
+    EXPECT_FALSE(p.isOpen()) << name;
+    EXPECT_EQ(p.receive(10), -1);
+    const uint8_t b = 1;
+    p.send(&b, 1);
+    p.purge();
+  }
+  TermiosPort oddBaud;
+  oddBaud.connect(Pty().path);
+  oddBaud.configure(12345);
+  EXPECT_FALSE(oddBaud.isOpen());
+}
+
+// ComRt with the termios port on a pty named through the port map.
+TEST_F(TermiosPortTest, ComRtFollowsThePortMap) {
+  port.close();
+  MemoryBridge noDevices;
+  Pty second;
+  dir.write("ComPortsW.TXT", "COM3=" + pty.path + "\n");
+  ComRt::CREATECOM();
+  ComRt::OPENCOM(3, 115200);
+  ComRt::OUTCOM(0xC1);
+  EXPECT_EQ(pty.take(1), std::vector<uint8_t>{0xC1});
+  pty.put({164});
+  EXPECT_EQ(ComRt::INCOMFST(), 164);
+  ComRt::CLOSECOM();
+
+  dir.write("ComPortsW.TXT", "COM3=" + second.path + "\n");
+  ComRt::OPENCOM(3, 115200);
+  ComRt::OUTCOM4BT(0xAA, 0x55, 0x5A, 0xA5);
+  EXPECT_EQ(second.take(4), (std::vector<uint8_t>{0xAA, 0x55, 0x5A, 0xA5}));
+  ComRt::DESTROYCOM();
+}
+
+}  // namespace
+}  // namespace vardo::test
