@@ -1,0 +1,68 @@
+#include "avr/ProgTexts.h"
+
+#include "settings/CoVarStd.h"
+
+#include <array>
+#include <utility>
+
+namespace vardo::Prog {
+namespace {
+
+using Pair = std::pair<const char*, const char*>;
+
+constexpr std::array<Pair, 14> kTable{{
+    {"AVR --> Reset Puls !!!", "AVR --> reset pulsed !!!"},
+    {"AVR --> gestoppt !!!", "AVR --> deactivated !!!"},
+    {"Prozessor löschen !!!", "Erase processor !!!"},
+    {"Programmieren läuft ....", "Program is running ..."},
+    {"Daten prüfen ....", "Compare data ..."},
+    {"Lock - Bits gesetzt !!!", "Set lock - bits"},
+    {"Reset freigeben !!!", "Reset off !!!"},
+    {"Programmieren ohne Fehler beendet !!!", "Programming finished with no errors !!!"},
+    {"Fehler beim Programmieren / Progr. abgebrochen !!!",
+     "Programing error / programming canceled !!!"},
+    {"Fehler beim Prüfen !!!", "Test error !!!"},
+    {"Datei wird neu geladen ....", "Reload file ..."},
+    {"Datei erfolgreich geladen", "Read file successful"},
+    {"Keine Verbindung um AVR-Prozessor", "Connection to AVR not ready"},
+    {"Keine Verbindung zum Programmer", "Programmer not ready"},
+}};
+
+bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
+
+}  // namespace
+
+std::string LKORR(const std::string& text) {
+  std::string result = "Text missing";
+  if (CoVarStd::LANGUAGE == CoVarStd::DEUTSCH) result = text;
+  if (CoVarStd::LANGUAGE == CoVarStd::ENGLISH) {
+    for (const auto& [german, englishText] : kTable) {
+      if (text == german) result = englishText;
+    }
+  }
+  return result;
+}
+
+std::string imageTooLargeText(int32_t imageBytes, int32_t chipBytes, const std::string& chipName) {
+  const std::string image = std::to_string(imageBytes);
+  const std::string chip = std::to_string(chipBytes);
+  if (english()) {
+    return "Data of " + image + " bytes do not fit into the " + chip + " bytes of the " +
+           chipName + " !!!";
+  }
+  return "Daten (" + image + " Bytes) größer als Speicher des " + chipName + " (" + chip +
+         " Bytes) !!!";
+}
+
+std::string unknownProcessorText(int32_t code) {
+  const std::string c = std::to_string(code);
+  if (english()) return "Unknown processor type " + c + " !!!";
+  return "Unbekannter Prozessor-Typ " + c + " !!!";
+}
+
+std::string onlyErasedBytesText() {
+  if (english()) return "The data hold only $FF bytes - nothing to program !!!";
+  return "Die Daten enthalten nur $FF-Bytes - nichts zu programmieren !!!";
+}
+
+}  // namespace vardo::Prog

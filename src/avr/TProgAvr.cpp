@@ -1,0 +1,410 @@
+#include "avr/TProgAvr.h"
+
+#include "avr/ProgTexts.h"
+#include "avr/TFSetBlSerNr.h"
+#include "avr/TextCut.h"
+#include "buffer/MemRout.h"
+#include "formats/RWFiles.h"
+#include "link/ComRt.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+#include "ui/Clock.h"
+
+namespace vardo {
+
+using namespace CoTypVar;
+using MemRout::MEMSTOPADR;
+
+TProgAvr::TProgAvr(TFSetBlSerNr& serNrDialog) : serNrDialog_(serNrDialog) {}
+
+// ---- Display -----------------------------------------------------------------------------------
+
+void TProgAvr::FORMSHOW() { SHOWAVRDATA(); }
+
+void TProgAvr::FORMACTIVATE() {
+  const bool hasArea = TSTBLSERPATCHPOS() > 0;
+  BtnSetSerNr.visible = hasArea;
+  LSerienNr.visible = hasArea;
+  LSerienNrDP.visible = hasArea;
+  LSerNr.visible = hasArea;
+  ui().refresh(*this);
+}
+
+void TProgAvr::SHOWAVRDATA() {
+  const std::size_t nameChars = avr::charCount(AKTFILENAME);
+  if (nameChars <= 30) {
+    LSFName.caption = AKTFILENAME;
+  } else {
+    LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..\\.." +
+                      avr::charSlice(AKTFILENAME, nameChars - 26, 26);
+  }
+  LProz.caption = GETPROZNAME(PROZTYP);
+  if (MemRout::PROZNUMMER == PROZTYP) LProz.caption += "  (FileInfo)";
+  LProzSize.caption = std::to_string(GETPROZSIZEINBYTE(PROZTYP)) + " Bytes";
+  LAnzData.caption = std::to_string(static_cast<int64_t>(MEMSTOPADR) + 1) + " Bytes";
+  LSDataInfo.caption = MemRout::DATAINFO;
+  LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
+  LInfo.background = colours::Default;
+  LInfo.caption.clear();
+  ProgBar.position = 0;
+  ui().refresh(*this);
+}
+
+void TProgAvr::SETLANGUAGE(int32_t L) {
+  if (L != 1 && L != 2) return;
+  const bool de = L == 1;
+  Caption = de ? "AVR Programmieren" : "Programming AVR";
+  LabelProz.caption = de ? "Prozessor-Typ" : "Processor-type";
+  LabelProzSize.caption = de ? "Speichergröße" : "Size of memory";
+  LabelAnzData.caption = de ? "Anz.Datenbytes" : "Size of data";
+  LabelFName.caption = de ? "Datei-Name" : "File name";
+  LabelDataInfo.caption = de ? "Daten-Info" : "Data-info";
+  CBReloadFile.caption = de ? "Datei neu laden" : "Reload file";
+  ChErase.caption = de ? "Proz.löschen" : "Erase proc.";
+  ChVerify.caption = de ? "Daten prüfen" : "Check data";
+  ChSetLock.caption = de ? "Proz.schützen" : "Set lock bit";
+  ChReset.caption = de ? "Reset freigeben" : "Reset release";
+  BtnProgAvr.caption = de ? "Programmieren starten" : "Start programming";
+  BtnProgCancel.caption = de ? "Prog. abbrechen" : "Cancel progr.";
+  BtnRes.caption = de ? "Reset-Puls" : "Reset-puls";
+  BtnResetOn.caption = de ? "AVR stoppen" : "AVR deactivate";
+  BtnBeenden.caption = de ? "Beenden" : "Exit";
+  ui().refresh(*this);
+}
+
+// ---- Helpers of the run ------------------------------------------------------------------------
+
+void TProgAvr::step() {
+  ui().refresh(*this);
+  ui().processEvents();
+}
+
+void TProgAvr::showStep(const std::string& germanText) {
+  LInfo.caption = Prog::LKORR(germanText);
+  step();
+}
+
+void TProgAvr::showError(const std::string& text) {
+  LInfo.caption = text;
+  LInfo.background = colours::Red;
+  ui().refresh(*this);
+}
+
+void TProgAvr::setRunning(bool running) {
+  RUNNING = running;
+  BtnProgAvr.enabled = !running;
+  // A reset pulse or the serial-number dialog in the middle of a run would interleave its link
+  // commands with the run's; closing the dialog would leave the run without a window.
+  BtnRes.enabled = !running;
+  BtnResetOn.enabled = !running;
+  BtnSetSerNr.enabled = !running;
+  BtnBeenden.enabled = !running;
+  ui().refresh(*this);
+}
+
+std::string TProgAvr::refusalReason() const {
+  const int32_t chipBytes = GETPROZSIZEINBYTE(PROZTYP);
+  if (chipBytes <= 0) return Prog::unknownProcessorText(PROZTYP);
+  if (MEMSTOPADR > chipBytes - 1) {
+    return Prog::imageTooLargeText(MEMSTOPADR + 1, chipBytes, GETPROZNAME(PROZTYP));
+  }
+  if (MemRout::FIRSTDATADR == MemRout::NOADR || MemRout::FIRSTDATADR > MEMSTOPADR) {
+    return Prog::onlyErasedBytesText();
+  }
+  return {};
+}
+
+bool TProgAvr::reloadImage() {
+  if (!(CBReloadFile.checked && AKTFILENAME > " ")) return true;
+  showStep("Datei wird neu geladen ....");
+  clock().sleepMs(100);
+  const std::string result = RWFiles::LOADFILE(AKTFILENAME, FILEFORMAT);
+  if (!result.empty()) {
+    showError(result);
+    return false;
+  }
+  if (MemRout::PROZNUMMER > 0) {
+    PROZTYP = MemRout::PROZNUMMER;
+    FUSELOW = MemRout::PROZFUSEL;
+    FUSEHIGH = MemRout::PROZFUSEH;
+    FUSEEXT = MemRout::PROZFUSEE;
+  }
+  SHOWAVRDATA();
+  step();
+  clock().sleepMs(100);
+  return true;
+}
+
+// ---- The programming run -----------------------------------------------------------------------
+
+void TProgAvr::BTNPROGAVRCLICK() {
+  if (RUNNING) return;
+  LASTRUNOK = false;
+  ComRt::OPENCOM(AKTPORT, BAUD);
+  setRunning(true);
+  ui().setBusyCursor(true);
+  PROGESC = false;
+  LInfo.background = colours::Default;
+  LInfo.textColour = colours::Black;
+  step();
+
+  if (!progrout::TESTPROGRAMMERREADY()) {
+    ui().setBusyCursor(false);
+    ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung zum Programmer"), Buttons::Ok);
+  } else if (!progrout::INITPROGMODE()) {
+    ui().setBusyCursor(false);
+    ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung um AVR-Prozessor"), Buttons::Ok);
+  } else {
+    SETAKTFILEINQUICKLIST();
+    if (reloadImage()) {
+      const std::string refusal = refusalReason();
+      if (refusal.empty()) {
+        LASTRUNOK = programAndCheck();
+      } else {
+        // Checked before anything is erased: programming would stop at the chip's end and the
+        // verify would compare only that far, so the run would report a partial image as good.
+        showError(refusal);
+      }
+    }
+  }
+
+  ui().setBusyCursor(false);
+  setRunning(false);
+  ComRt::CLOSECOM();
+  ui().refresh(*this);
+}
+
+bool TProgAvr::programAndCheck() {
+  const int32_t snpp = TSTBLSERPATCHPOS();
+  if (snpp > 0) {
+    PATCHSERNR(snpp);
+    // An area at the very end of the image can widen it past the chip.
+    const std::string refusal = refusalReason();
+    if (!refusal.empty()) {
+      showError(refusal);
+      return false;
+    }
+  }
+
+  if (ChErase.checked) {
+    showStep("Prozessor löschen !!!");
+    clock().sleepMs(100);
+    progrout::ERASEAVR();
+  }
+
+  bool ok;
+  if (PROZTYP >= ATMEGABEGIN && PROZTYP <= ATMEGAEND) {
+    ok = PROGATMEGA();
+  } else if (PROZTYP >= TINY2313 && PROZTYP <= ATINYEND) {
+    ok = PROGTINY();
+  } else {
+    ok = PROGAT90SXXXX();
+  }
+
+  if (ChVerify.checked && ok) ok = verifyChip();
+  ProgBar.position = MEMSTOPADR;
+
+  if (ChSetLock.checked && ok) {
+    showStep("Lock - Bits gesetzt !!!");
+    progrout::PROGAVRLOCK(252);
+    clock().sleepMs(100);
+  }
+  if (ChReset.checked && ok) {
+    showStep("Reset freigeben !!!");
+    progrout::RELEASERESET();
+    clock().sleepMs(100);
+  }
+  finishRun(ok, snpp);
+  return ok;
+}
+
+void TProgAvr::finishRun(bool ok, int32_t snpp) {
+  if (ok) {
+    APPENDHISTORYFILE();
+    if (snpp > 0) {
+      LInfo.caption = Prog::LKORR("Programmieren ohne Fehler beendet !!!") + "SerNr : " +
+                      MRGSERNR(BLSERNR, BLPGNR);
+      BLSERNR = BLSERNR + 1;
+    } else {
+      LInfo.caption = Prog::LKORR("Programmieren ohne Fehler beendet !!!");
+    }
+    step();
+  } else {
+    LInfo.textColour = colours::Red;
+    LInfo.caption = Prog::LKORR("Fehler beim Programmieren / Progr. abgebrochen !!!");
+    ui().refresh(*this);
+  }
+}
+
+bool TProgAvr::verifyChip() {
+  if (!progrout::INITPROGMODE()) {
+    LInfo.textColour = colours::Red;
+    showStep("Fehler beim Prüfen !!!");
+    clock().sleepMs(100);
+    return false;
+  }
+  showStep("Daten prüfen ....");
+  clock().sleepMs(100);
+  bool ok = true;
+  int32_t stop = GETPROZSIZEINBYTE(PROZTYP) - 1;
+  if (MEMSTOPADR < stop) stop = MEMSTOPADR;
+  ProgBar.min = 0;
+  ProgBar.max = stop;
+  int32_t adr = 0;
+  while (adr <= stop && ok) {
+    ProgBar.position = adr;
+    step();
+    if (PROGESC) ok = false;
+    if (!ok) break;
+    if (progrout::PGVERS > 43) {
+      if (progrout::READAVRBLOCK(adr) == -1) {
+        ok = false;
+      } else {
+        for (int32_t i = 0; i < 16; ++i) {
+          if (progrout::RDBLK[i] != MemRout::READBYTE(adr + i)) ok = false;
+        }
+      }
+      adr += 16;
+    } else {
+      if (progrout::READAVRBYTE(adr) != MemRout::READBYTE(adr)) ok = false;
+      adr += 1;
+    }
+  }
+  return ok;
+}
+
+// ---- Family algorithms -------------------------------------------------------------------------
+
+bool TProgAvr::PROGATMEGA() { return programPagewise(); }
+
+bool TProgAvr::PROGTINY() { return programPagewise(); }
+
+bool TProgAvr::programPagewise() {
+  showStep("Programmieren läuft ....");
+  BtnProgCancel.visible = true;
+  step();
+  const int32_t pageMask = GETPROZPAGEBYTE(PROZTYP) - 1;
+  int32_t start = MemRout::FIRSTDATADR & 0xFFF00;
+  if (start >= MEMSTOPADR) start = MEMSTOPADR;
+  int32_t stop = GETPROZSIZEINBYTE(PROZTYP) - 1;
+  if (MEMSTOPADR < stop) stop = MEMSTOPADR;
+  ProgBar.min = 0;
+  ProgBar.max = stop;
+
+  bool ok = false;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    if (attempt == 2) {
+      ComRt::CLOSECOM();
+      ComRt::OPENCOM(AKTPORT, BAUD);
+    }
+    ok = progrout::INITPROGMODE();
+    int32_t adr = start;
+    bool written = true;
+    while (adr <= stop && ok) {
+      ProgBar.position = adr;
+      step();
+      if (PROGESC) ok = false;
+      if (!ok) break;
+      TDATARY da{};
+      for (int32_t i = 0; i < 8; ++i) da[i] = MemRout::READBYTE(adr + i);
+      ok = progrout::MOVEAVRPAGE(adr, da);
+      adr += 8;
+      written = false;
+      if ((adr & pageMask) == 0 && ok) {
+        progrout::PROGAVRPAGE();
+        written = true;
+      }
+    }
+    if (!written && ok) progrout::PROGAVRPAGE();
+    if (ok || PROGESC) break;
+  }
+  progrout::PROGFUSEBITS(FUSEEXT, FUSEHIGH, FUSELOW);
+  ProgBar.position = stop;
+  BtnProgCancel.visible = false;
+  step();
+  return ok;
+}
+
+bool TProgAvr::PROGAT90SXXXX() {
+  showStep("Programmieren läuft ....");
+  BtnProgCancel.visible = true;
+  step();
+  int32_t stop = GETPROZSIZEINBYTE(PROZTYP) - 1;
+  if (MEMSTOPADR < stop) stop = MEMSTOPADR;
+  ProgBar.min = 0;
+  ProgBar.max = stop;
+
+  // Byte-wise programming starts at address 0, where the verify starts, so that every byte the
+  // verify compares was also written.
+  int32_t adr = 0;
+  bool ok = false;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    if (attempt == 2) {
+      ComRt::CLOSECOM();
+      ComRt::OPENCOM(AKTPORT, BAUD);
+    }
+    ok = progrout::INITPROGMODE();
+    while (adr <= stop && ok) {
+      if (adr % 4 == 0) {
+        ProgBar.position = adr;
+        step();
+        if (PROGESC) ok = false;
+      }
+      if (!ok) break;
+      const int32_t d = MemRout::READBYTE(adr);
+      // The address advances only past a byte that read back right, so the second attempt
+      // writes the failed byte again instead of skipping it.
+      if (progrout::PROGAVRBYTE(adr, d) != d) {
+        ok = false;
+      } else {
+        adr += 1;
+      }
+    }
+    if (ok || PROGESC) break;
+  }
+  ProgBar.position = stop;
+  BtnProgCancel.visible = false;
+  step();
+  return ok;
+}
+
+// ---- Buttons -----------------------------------------------------------------------------------
+
+void TProgAvr::resetButton(bool pulse) {
+  if (RUNNING) return;
+  ComRt::OPENCOM(AKTPORT, BAUD);
+  if (progrout::INITPROGMODE()) {
+    ui().setBusyCursor(true);
+    clock().sleepMs(100);
+    if (pulse) {
+      progrout::RELEASERESET();
+      LInfo.caption = Prog::LKORR("AVR --> Reset Puls !!!");
+    } else {
+      progrout::STOPAVR();
+      LInfo.caption = Prog::LKORR("AVR --> gestoppt !!!");
+    }
+    ui().setBusyCursor(false);
+    ui().refresh(*this);
+  }
+  ComRt::CLOSECOM();
+}
+
+void TProgAvr::BTNRESCLICK() { resetButton(true); }
+
+void TProgAvr::BTNRESETONCLICK() { resetButton(false); }
+
+void TProgAvr::BTNPROGCANCELCLICK() { PROGESC = true; }
+
+void TProgAvr::BTNSETSERNRCLICK() {
+  if (RUNNING) return;
+  serNrDialog_.FORMACTIVATE();
+  ui().showWindow(serNrDialog_, true);
+  FORMACTIVATE();
+}
+
+void TProgAvr::BTNBEENDENCLICK() {
+  if (RUNNING) return;
+  ui().hideWindow(*this);
+}
+
+}  // namespace vardo

@@ -1,0 +1,100 @@
+#pragma once
+// The programming dialog: shows what is about to be programmed and, on one button, reloads the
+// image, patches the serial number, erases, programs with the algorithm of the processor family,
+// verifies, sets the lock bits, releases the target's reset and writes the history journal.
+// Opens and closes the link around each run and each reset button.
+#include "avr/AvrControls.h"
+#include "ui/Ui.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vardo {
+
+class TFSetBlSerNr;
+
+class TProgAvr : public Window {
+ public:
+  // `serNrDialog` is the serial-number dialog that BtnSetSerNr opens (not owned).
+  explicit TProgAvr(TFSetBlSerNr& serNrDialog);
+  const char* windowName() const override { return "TProgAvr"; }
+
+  std::string Caption = "AVR Programmieren";
+  // Fixed labels before the values.
+  avr::Label LabelFName{"Datei-Name"};
+  avr::Label LabelProz{"Prozessor-Typ"};
+  avr::Label LabelProzSize{"Speichergröße"};
+  avr::Label LabelAnzData{"Anz.Datenbytes"};
+  avr::Label LabelDataInfo{"Daten-Info"};
+  avr::Label LabelInfo{"Info :"};
+  // Values.
+  avr::Label LSFName, LProz, LProzSize, LAnzData, LSDataInfo, LInfo;
+  avr::Label LSerienNr{"Serien-Nr.", colours::Default, colours::Black, false};
+  avr::Label LSerienNrDP{":", colours::Default, colours::Black, false};
+  avr::Label LSerNr{"", colours::Default, colours::Black, false};
+  avr::PushButton BtnSetSerNr{"Ser.Nr. einstellen", true, false};
+  avr::CheckBox CBReloadFile{"Datei neu laden", true};
+  avr::CheckBox ChErase{"Proz.löschen", true};
+  avr::CheckBox ChVerify{"Daten prüfen", false};
+  avr::CheckBox ChSetLock{"Proz.schützen", true};
+  avr::CheckBox ChReset{"Reset freigeben", true};
+  avr::PushButton BtnProgAvr{"Programmieren starten"};
+  avr::PushButton BtnRes{"Reset-Puls"};
+  avr::PushButton BtnResetOn{"Reset ON"};
+  avr::PushButton BtnProgCancel{"Prog. abbrechen", true, false};
+  avr::PushButton BtnBeenden{"Beenden"};
+  avr::ProgressBar ProgBar;
+
+  // The cancel request; false at the start of each run, set only by BtnProgCancel.
+  bool PROGESC = false;
+  // A programming run is in progress: the buttons that would start another link job, open the
+  // serial-number dialog or close the dialog are disabled meanwhile and their handlers do nothing.
+  bool RUNNING = false;
+  // How the last programming run ended: true only when everything it did went without error.
+  bool LASTRUNOK = false;
+
+  void FORMSHOW();
+  void FORMACTIVATE();
+  void SHOWAVRDATA();
+  void SETLANGUAGE(int32_t L);
+
+  void BTNPROGAVRCLICK();
+  void BTNRESCLICK();
+  void BTNRESETONCLICK();
+  void BTNPROGCANCELCLICK();
+  void BTNSETSERNRCLICK();
+  void BTNBEENDENCLICK();
+
+  // Family algorithms: true when programmed without error.
+  bool PROGATMEGA();
+  bool PROGTINY();
+  bool PROGAT90SXXXX();
+
+  // Buffer address of offset 4 of the serial-number area (behind the marker A5 55 AA 01), or 0.
+  static int32_t TSTBLSERPATCHPOS();
+  // Programmer number (two digits at least) followed by the serial number (six digits at least).
+  static std::string MRGSERNR(int32_t blSerNr, int32_t blPgNr);
+  // Writes serial text, date/time and order variant into the area at `snpp` and saves the patched
+  // image beside the image file ("..._Patched.HEX").
+  static void PATCHSERNR(int32_t snpp);
+  // The name of the patched image file for `fileName` (its last 4 characters replaced).
+  static std::string patchedFileName(const std::string& fileName);
+
+ private:
+  TFSetBlSerNr& serNrDialog_;
+
+  void setRunning(bool running);
+  void showStep(const std::string& germanText);
+  void showError(const std::string& text);
+  // A reason to refuse the run before anything is erased, or empty.
+  std::string refusalReason() const;
+  bool reloadImage();
+  bool programAndCheck();
+  bool programPagewise();
+  bool verifyChip();
+  void finishRun(bool ok, int32_t snpp);
+  void resetButton(bool pulse);
+  void step();
+};
+
+}  // namespace vardo

@@ -1,0 +1,69 @@
+#include "avr/TVerifyAvr.h"
+
+#include "avr/ChipWalk.h"
+#include "avr/ProgTexts.h"
+#include "buffer/MemRout.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+
+namespace vardo {
+namespace {
+
+bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
+
+}  // namespace
+
+void TVerifyAvr::FORMSHOW() {
+  VerifyBar.position = 0;
+  LInfo.caption = english() ? "AVR not checked --> click check"
+                            : "AVR noch nicht geprueft --> Pruefen anklicken";
+  StartVerify.caption = english() ? "Check" : "Pruefen";
+  ui().refresh(*this);
+}
+
+void TVerifyAvr::STARTVERIFYCLICK() {
+  LASTRUNOK = false;
+  LInfo.background = colours::Default;
+  LInfo.caption = "Test  ....";
+  ui().refresh(*this);
+  ui().processEvents();
+
+  const int32_t chipBytes = CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP);
+  // An image the chip cannot hold would be compared only up to the chip's end and found "equal".
+  std::string refusal;
+  if (chipBytes <= 0) {
+    refusal = Prog::unknownProcessorText(CoTypVar::PROZTYP);
+  } else if (MemRout::MEMSTOPADR > chipBytes - 1) {
+    refusal = Prog::imageTooLargeText(MemRout::MEMSTOPADR + 1, chipBytes,
+                                      CoTypVar::GETPROZNAME(CoTypVar::PROZTYP));
+  }
+  if (!refusal.empty()) {
+    LInfo.caption = refusal;
+    LInfo.background = colours::Red;
+    ui().refresh(*this);
+    return;
+  }
+
+  // The result is not evaluated: a target that does not answer shows up as read errors.
+  (void)progrout::INITPROGMODE();
+  int32_t stop = chipBytes - 1;
+  if (MemRout::MEMSTOPADR < stop) stop = MemRout::MEMSTOPADR;
+  const bool ok = avr::walkChip(*this, VerifyBar, stop, [](int32_t adr, int32_t value) {
+    return value == MemRout::READBYTE(adr);
+  });
+  LASTRUNOK = ok;
+  if (ok) {
+    LInfo.caption = english() ? "Data and buffer are equal !!!"
+                              : "Daten stimmen mit Puffer ueberein !!!";
+  } else {
+    LInfo.caption = english() ? "Compare error !!! (Lock-Bits ?!?!)"
+                              : "Fehler beim Vergleich !!! (Lock-Bits ?!?!)";
+    LInfo.background = colours::Red;
+  }
+  ui().refresh(*this);
+}
+
+void TVerifyAvr::BTNOKCLICK() { ui().hideWindow(*this); }
+
+}  // namespace vardo

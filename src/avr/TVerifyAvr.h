@@ -1,0 +1,26 @@
+#pragma once
+// Compares the target chip with the image buffer. The main menu opens the link and checks the
+// programmer before showing it and closes the link afterwards.
+#include "avr/AvrControls.h"
+#include "ui/Ui.h"
+
+namespace vardo {
+
+class TVerifyAvr : public Window {
+ public:
+  const char* windowName() const override { return "TVerifyAvr"; }
+
+  std::string Caption = "AVR mit Puffer vergleichen";
+  avr::Label LInfo{"Noch nicht geprueft !!"};
+  avr::PushButton StartVerify{"Pruefen"};
+  avr::ProgressBar VerifyBar;
+  avr::PushButton BtnOK{"OK"};
+  // How the last compare ended: true only when chip and buffer were found equal.
+  bool LASTRUNOK = false;
+
+  void FORMSHOW();
+  void STARTVERIFYCLICK();
+  void BTNOKCLICK();
+};
+
+}  // namespace vardo

@@ -1,0 +1,147 @@
+#include "AvrFixture.h"
+
+#include "avr/TFSetBlSerNr.h"
+#include "avr/TProgAvr.h"
+#include "formats/RWFiles.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace vardo::test {
+namespace {
+
+using ::testing::StartsWith;
+
+struct MrgCase {
+  int32_t serNr;
+  int32_t pgNr;
+  const char* text;
+};
+
+class MrgSerNrTest : public ::testing::TestWithParam<MrgCase> {};
+
+TEST_P(MrgSerNrTest, PadsProgrammerAndSerialNumber) {
+  EXPECT_EQ(TProgAvr::MRGSERNR(GetParam().serNr, GetParam().pgNr), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MrgSerNrTest,
+                         ::testing::Values(MrgCase{41, 7, "07000041"},
+                                           MrgCase{123456, 12, "12123456"},
+                                           MrgCase{5, 100, "100000005"},
+                                           MrgCase{1000000, 1, "011000000"},
+                                           MrgCase{0, 999, "999000000"}));
+
+class SerNrAreaTest : public AvrStateTest {};
+
+TEST_F(SerNrAreaTest, FindsTheFirstMarkerAndPointsBehindIt) {
+  fill(0x1000, {0xA5, 0x55, 0xAA, 0x01});
+  fill(0x2000, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x7FFF, 0x00);
+  EXPECT_EQ(TProgAvr::TSTBLSERPATCHPOS(), 0x1004);
+}
+
+TEST_F(SerNrAreaTest, MarkerAtAddressZeroIsNotFound) {
+  fill(0, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x200, 0x00);
+  EXPECT_EQ(TProgAvr::TSTBLSERPATCHPOS(), 0);
+  fill(1, {0xA5, 0x55, 0xAA, 0x01});
+  EXPECT_EQ(TProgAvr::TSTBLSERPATCHPOS(), 5);
+}
+
+TEST_F(SerNrAreaTest, SmallImagesAreNeverPatched) {
+  fill(10, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(100, 0x00);
+  EXPECT_EQ(TProgAvr::TSTBLSERPATCHPOS(), 0);
+  MemRout::WRITEBYTE(101, 0x00);
+  EXPECT_EQ(TProgAvr::TSTBLSERPATCHPOS(), 14);
+}
+
+TEST_F(SerNrAreaTest, PatchWritesSerialDateAndVariantAtTheirOffsets) {
+  fill(0x1000, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x7FFF, 0x00);
+  CoTypVar::BLSERNR = 41;
+  CoTypVar::BLPGNR = 7;
+  CoTypVar::BLBSTVAR = "AB";
+  CoTypVar::AKTFILENAME = dir.file("fw.hex");
+  TProgAvr::PATCHSERNR(0x1004);
+  EXPECT_EQ(bufferText(0x1004, 8), "07000041");
+  EXPECT_EQ(MemRout::READBYTE(0x100C), 0xFF);  // offsets 12 .. 19 untouched
+  EXPECT_EQ(bufferText(0x1014, 18), "05.03.2024/09:05:0");
+  // The 19-character date and time ends at offset 38, where the variant begins.
+  EXPECT_EQ(bufferText(0x1026, 2), "AB");
+  EXPECT_EQ(MemRout::READBYTE(0x1028), 0xFF);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("fw_Patched.HEX")));
+}
+
+TEST_F(SerNrAreaTest, WithoutVariantTheDateKeepsAllItsCharacters) {
+  fill(0x200, {0xA5, 0x55, 0xAA, 0x01});
+  CoTypVar::BLBSTVAR = "";
+  CoTypVar::BLPGNR = 100;
+  CoTypVar::BLSERNR = 5;
+  CoTypVar::AKTFILENAME = dir.file("x.hex");
+  TProgAvr::PATCHSERNR(0x204);
+  EXPECT_EQ(bufferText(0x204, 9), std::string("10000000") + '\xFF');
+  EXPECT_EQ(bufferText(0x214, 19), "05.03.2024/09:05:07");
+}
+
+TEST_F(SerNrAreaTest, ALongDateTextStaysInsideTheArea) {
+  fill(0x200, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x400, 0x00);
+  setDateTimeFormats(DateTimeFormats{"%A %d %B %Y", "%H:%M:%S %Z and some more text"});
+  CoTypVar::BLBSTVAR = "";
+  CoTypVar::AKTFILENAME = dir.file("x.hex");
+  TProgAvr::PATCHSERNR(0x204);
+  // Offsets 46 .. 57 and everything after the area keep their bytes.
+  for (int32_t a = 0x200 + 46; a < 0x200 + 80; ++a) EXPECT_EQ(MemRout::READBYTE(a), 0xFF) << a;
+}
+
+TEST_F(SerNrAreaTest, PatchedFileIsWrittenInTheCurrentFormat) {
+  fill(0x200, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x3FF, 0x12);
+  CoTypVar::AKTFILENAME = dir.file("image.bin");
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  TProgAvr::PATCHSERNR(0x204);
+  const std::string saved = dir.read("image_Patched.HEX");
+  // The binary writer writes the image range 0x200 .. 0x3FF.
+  ASSERT_EQ(saved.size(), 0x200u);
+  EXPECT_EQ(saved.substr(4, 8), "01000100");
+}
+
+TEST(PatchedFileName, ReplacesTheLastFourCharacters) {
+  EXPECT_EQ(TProgAvr::patchedFileName("/a/fw.hex"), "/a/fw_Patched.HEX");
+  EXPECT_EQ(TProgAvr::patchedFileName("/a/fw.s19"), "/a/fw_Patched.HEX");
+  EXPECT_EQ(TProgAvr::patchedFileName("/a/firmware"), "/a/firm_Patched.HEX");
+}
+
+class SetBlSerNrTest : public AvrStateTest {};
+
+TEST_F(SetBlSerNrTest, ActivationClampsAndOkStores) {
+  TFSetBlSerNr dlg;
+  CoTypVar::BLSERNR = 1000000;
+  CoTypVar::BLPGNR = 0;
+  CoTypVar::BLBSTVAR = "V1";
+  dlg.FORMACTIVATE();
+  EXPECT_EQ(dlg.SE_BlSerNr.value, 999999);
+  EXPECT_EQ(dlg.SE_PrgNr.value, 1);
+  EXPECT_EQ(dlg.E_BestVar, "V1");
+  dlg.SE_BlSerNr.set(42);
+  dlg.SE_PrgNr.set(1234);
+  dlg.setBestVar("Größe12345");
+  dlg.BTNOKCLICK();
+  EXPECT_EQ(CoTypVar::BLSERNR, 42);
+  EXPECT_EQ(CoTypVar::BLPGNR, 999);
+  EXPECT_EQ(CoTypVar::BLBSTVAR, "Größe1");  // 8 bytes, the umlauts count two
+}
+
+TEST_F(SetBlSerNrTest, CancelKeepsTheSettings) {
+  TFSetBlSerNr dlg;
+  CoTypVar::BLSERNR = 7;
+  dlg.FORMACTIVATE();
+  dlg.SE_BlSerNr.set(99);
+  dlg.BTNABBRECHENCLICK();
+  EXPECT_EQ(CoTypVar::BLSERNR, 7);
+}
+
+}  // namespace
+}  // namespace vardo::test
