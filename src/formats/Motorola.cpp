@@ -1,8 +1,134 @@
 #include "formats/Motorola.h"
 
-namespace vardo::RWFiles {
+#include "buffer/MemRout.h"
+#include "formats/HexField.h"
+#include "formats/LineReader.h"
+#include "formats/RWFiles.h"
 
-std::string LOADMOTOROLA(const std::string& fileName) { return "File : " + fileName + " reset error"; }
-std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) { return "Disk not ready"; }
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace vardo::RWFiles {
+namespace {
+
+using MemRout::CLEARMEM;
+using MemRout::MEMSTARTADR;
+using MemRout::MEMSTOPADR;
+
+enum class MotorolaFault { Count, Address, AddressTooBig, DataByte, Checksum };
+
+const char* faultText(MotorolaFault fault) {
+  switch (fault) {
+    case MotorolaFault::Count:
+      return byLanguage("Motorola count byte not correct", "Motorola Zählerbyte nicht korrekt");
+    case MotorolaFault::Address:
+      return byLanguage("Motorola-hex-file address word not correct",
+                        "Motorola-hex-file Adress-Wort nicht korrekt");
+    case MotorolaFault::AddressTooBig:
+      // The limit is the top of the buffer; the 512000 of the text is not.
+      return byLanguage("Motorola-hex-file address to big (max 512000) !!!",
+                        "Motorola-hex-file Adresse zu groß (max 512000) !!!");
+    case MotorolaFault::DataByte:
+      return byLanguage("Motorola-hex-file data byte not correct",
+                        "Motorola-hex-file Daten-Byte nicht korrekt");
+    case MotorolaFault::Checksum:
+      return byLanguage("Motorola-hex-file check sum not correct",
+                        "Motorola-hex-file Fehler in Prüfsumme ");
+  }
+  return "";
+}
+
+uint32_t sumOfBytes(uint32_t value) {
+  return (value & 0xFF) + ((value >> 8) & 0xFF) + ((value >> 16) & 0xFF) + (value >> 24);
+}
+
+// One line. Lines other than S1, S2 and S3 records, and records without a data byte, are skipped.
+std::optional<MotorolaFault> readRecord(std::string_view line) {
+  if (line.size() < 2 || line[0] != 'S' || line[1] < '1' || line[1] > '3') return std::nullopt;
+  const uint32_t AB = static_cast<uint32_t>(line[1] - '0') + 1;  // address width in bytes
+  std::optional<uint32_t> count = hexField(line, 3, 2);
+  if (!count) return MotorolaFault::Count;
+  if (*count <= AB + 1) return std::nullopt;
+  std::optional<uint32_t> address = hexField(line, 5, 2 * AB);
+  if (!address) return MotorolaFault::Address;
+  if (*address > static_cast<uint32_t>(MemRout::MAXRAMMEM)) return MotorolaFault::AddressTooBig;
+  uint32_t sum = sumOfBytes(*address) + *count;
+  int32_t current = static_cast<int32_t>(*address);
+  for (uint32_t i = 0; i + AB + 1 < *count; ++i) {
+    std::optional<uint32_t> b = hexField(line, 2 * (AB + i) + 5, 2);
+    if (!b) return MotorolaFault::DataByte;
+    MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
+    sum += *b;
+  }
+  std::optional<uint32_t> checksum = hexField(line, 2 * *count + 3, 2);
+  if (!checksum || ((sum + *checksum) & 0xFF) != 0xFF) return MotorolaFault::Checksum;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string LOADMOTOROLA(const std::string& fileName) {
+  std::FILE* file = openForReading(fileName);
+  if (file == nullptr) return resetErrorMessage(fileName);
+  LineReader reader(file);
+  CLEARMEM();
+  std::string line;
+  for (;;) {
+    LineReader::Result r = reader.readLine(line);
+    if (r == LineReader::Result::End) break;
+    if (r == LineReader::Result::Error) {
+      CLEARMEM();
+      return "File read error";
+    }
+    if (std::optional<MotorolaFault> fault = readRecord(line)) {
+      CLEARMEM();
+      return faultText(*fault);
+    }
+  }
+  return "";
+}
+
+std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {
+  if (MEMSTARTADR > MEMSTOPADR) {
+    return byLanguage("No data in memory buffer", "Keine Daten im Speicher vorhanden");
+  }
+  // Only the dispatcher calls this, with 1, 2 or 3; any other kind has no record layout.
+  if (SX < 1 || SX > 3) return byLanguage("Unknown format", "Unbekanntes Format");
+  if (SX == 1 && MEMSTOPADR > 0xFFFF) {
+    return byLanguage("Stop address to high (max \"FFFF\" allowed)",
+                      "Stopadresse ist zu hoch (max \"FFFF\" erlaubt)");
+  }
+  std::FILE* file = createForWriting(fileName);
+  if (file == nullptr) return "Disk not ready";
+  LineWriter out(file);
+  bool ok = out.writeLine("S001FE");
+  const char kind = static_cast<char>('0' + SX);
+  // Address digits: the low 16 bits (S1), 24 bits (S2), or "00" and 24 bits (S3).
+  const uint32_t addressMask = SX == 1 ? 0xFFFF : 0xFFFFFF;
+  const int addressDigits = 2 * (SX + 1);
+  std::string line;
+  for (int64_t address = MEMSTARTADR; ok && address <= MEMSTOPADR;) {
+    int n = static_cast<int>(std::min<int64_t>(32, MEMSTOPADR - address + 1));
+    uint32_t count = static_cast<uint32_t>(n + SX + 2);
+    uint32_t written = static_cast<uint32_t>(address) & addressMask;
+    line.assign(1, 'S');
+    line += kind;
+    appendHex(line, count, 2);
+    appendHex(line, written, addressDigits);
+    uint32_t sum = count + sumOfBytes(written);
+    for (int i = 0; i < n; ++i) {
+      uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
+      appendHex(line, b, 2);
+      sum += b;
+    }
+    appendHex(line, 255 - (sum & 0xFF), 2);
+    ok = out.writeLine(line);
+    address += n;
+  }
+  if (ok) out.writeLine("S9030000FC");
+  if (!out.finish()) return writeErrorMessage();
+  return "";
+}
 
 }  // namespace vardo::RWFiles

@@ -1,10 +1,226 @@
 #include "formats/Tektronix.h"
 
-namespace vardo::RWFiles {
+#include "buffer/MemRout.h"
+#include "formats/HexField.h"
+#include "formats/LineReader.h"
+#include "formats/RWFiles.h"
 
-std::string LOADTEKTRONICS(const std::string& fileName) { return "File : " + fileName + " reset error"; }
-std::string SAVETEKTRONICS(const std::string& fileName) { return " Disk not ready"; }
-std::string LOADTEKTRONICSEXT(const std::string& fileName) { return "File : " + fileName + " reset error"; }
-std::string SAVEEXTTEKTRONICS(const std::string& fileName) { return "Disk not ready"; }
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace vardo::RWFiles {
+namespace {
+
+using MemRout::CLEARMEM;
+using MemRout::MEMSTARTADR;
+using MemRout::MEMSTOPADR;
+
+enum class TekFault { Count, Address, AddressChecksum, DataByte, Checksum, ExtChecksum };
+
+const char* faultText(TekFault fault) {
+  switch (fault) {
+    case TekFault::Count:
+      return byLanguage("Tektronics-hex-file count byte not correct",
+                        "Tektronics-hex-file Zähler-Byte nicht korrekt");
+    case TekFault::Address:
+      return byLanguage("Tektronics-hex-file address word not correct",
+                        "Tektronics-hex-file Adress-Wort nicht korrekt");
+    case TekFault::AddressChecksum:
+      return byLanguage("Tektronics-hex-file address check sum not correct",
+                        "Tektronics-hex-file Adressen-Prüfsumme nicht korrekt");
+    case TekFault::DataByte:
+      return byLanguage("Tektronics-hex-file data byte not correct",
+                        "Tektronics-hex-file Fehler in Daten-Byte");
+    case TekFault::Checksum:
+      return byLanguage("Tektronics-hex-file check sum not correct",
+                        "Tektronics-hex-file Prüfsumme nicht korrekt");
+    case TekFault::ExtChecksum:
+      return byLanguage("Tektronics-hex-file Check sum not correct",
+                        "Tektronics-hex-file Prüfsumme nicht korrekt ");
+  }
+  return "";
+}
+
+// Sum of the `digits` lowest hexadecimal digits of `value`.
+uint32_t nibbleSum(uint32_t value, int digits) {
+  uint32_t sum = 0;
+  for (int i = 0; i < digits; ++i, value >>= 4) sum += value & 0xF;
+  return sum;
+}
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<TekFault> readStandardRecord(std::string_view line) {
+  if (line.empty() || line[0] != '/') return std::nullopt;
+  std::optional<uint32_t> count = hexField(line, 6, 2);
+  if (!count) return TekFault::Count;
+  if (*count == 0) return std::nullopt;  // the end record
+  std::optional<uint32_t> address = hexField(line, 2, 4);
+  if (!address) return TekFault::Address;
+  std::optional<uint32_t> headerSum = hexField(line, 8, 2);
+  if (!headerSum || *headerSum != ((nibbleSum(*address, 4) + nibbleSum(*count, 2)) & 0xFF)) {
+    return TekFault::AddressChecksum;
+  }
+  int32_t current = static_cast<int32_t>(*address);
+  uint32_t dataSum = 0;
+  for (uint32_t j = 1; j <= *count; ++j) {
+    std::optional<uint32_t> b = hexField(line, 2 * j + 8, 2);
+    if (!b) return TekFault::DataByte;
+    MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
+    dataSum += nibbleSum(*b, 2);
+  }
+  std::optional<uint32_t> checksum = hexField(line, 2 * *count + 10, 2);
+  if (!checksum || *checksum != (dataSum & 0xFF)) return TekFault::Checksum;
+  return std::nullopt;
+}
+
+// The whole address field is read, up to 8 digits: a longer address keeps its high digits.
+constexpr uint32_t kMaxAddressDigits = 8;
+
+std::optional<TekFault> readExtendedRecord(std::string_view line) {
+  if (line.size() < 4 || line[0] != '%' || line[3] != '6') return std::nullopt;
+  std::optional<uint32_t> length = hexField(line, 2, 2);
+  if (!length) return TekFault::Count;
+  if (*length == 0) return std::nullopt;
+  std::optional<uint32_t> N = hexField(line, 7, 1);
+  if (!N || *N > kMaxAddressDigits) return TekFault::Address;
+  std::optional<uint32_t> address = hexField(line, 8, *N);
+  if (!address) return TekFault::Address;
+  int64_t byteCount = (static_cast<int64_t>(*length) - *N - 6) / 2;  // rounded toward zero
+  std::optional<uint32_t> expected = hexField(line, 5, 2);
+  uint32_t sum = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (i == 4 || i == 5) continue;  // positions 5 and 6: the checksum itself
+    sum += static_cast<uint32_t>(std::max(0, digitValue(line[i])));
+  }
+  if (!expected || digitValue(line.back()) < 0 || *expected != (sum & 0xFF)) return TekFault::ExtChecksum;
+  // Address arithmetic wraps at 32 bits; WRITEBYTE drops what lies outside the buffer.
+  uint32_t current = *address;
+  for (int64_t i = 1; i <= byteCount; ++i) {
+    std::optional<uint32_t> b = hexField(line, static_cast<std::size_t>(2 * (i - 1) + *N + 8), 2);
+    if (!b) return TekFault::DataByte;
+    MemRout::WRITEBYTE(static_cast<int32_t>(current++), static_cast<int32_t>(*b));
+  }
+  return std::nullopt;
+}
+
+using RecordReader = std::optional<TekFault> (*)(std::string_view line);
+
+std::string readTekFile(const std::string& fileName, RecordReader readRecord) {
+  std::FILE* file = openForReading(fileName);
+  if (file == nullptr) return resetErrorMessage(fileName);
+  LineReader reader(file);
+  CLEARMEM();
+  std::string line;
+  for (;;) {
+    LineReader::Result r = reader.readLine(line);
+    if (r == LineReader::Result::End) break;
+    if (r == LineReader::Result::Error) {
+      CLEARMEM();
+      return "File read error";
+    }
+    if (std::optional<TekFault> fault = readRecord(line)) {
+      CLEARMEM();
+      return faultText(*fault);
+    }
+  }
+  return "";
+}
+
+// Messages every writer checks first; empty when the image can be written.
+std::string refusal() {
+  if (MEMSTARTADR > MEMSTOPADR) {
+    return byLanguage("No data in memory buffer", "Keine Daten im Speicher vorhanden");
+  }
+  if (MEMSTOPADR > 0xFFFF) {
+    return byLanguage("Stop address to high (max \"FFFF\" allowed)",
+                      "Stopadresse ist zu hoch (max \"FFFF\" erlaubt)");
+  }
+  return "";
+}
+
+constexpr int kRecordBytes = 32;
+
+using RecordBuilder = void (*)(std::string& line, int64_t address, int count);
+
+// Records of up to 32 bytes over the whole image range. False once a write failed.
+bool writeRecords(LineWriter& out, RecordBuilder build) {
+  std::string line;
+  for (int64_t address = MEMSTARTADR; address <= MEMSTOPADR;) {
+    int n = static_cast<int>(std::min<int64_t>(kRecordBytes, MEMSTOPADR - address + 1));
+    build(line, address, n);
+    if (!out.writeLine(line)) return false;
+    address += n;
+  }
+  return true;
+}
+
+void buildStandardRecord(std::string& line, int64_t address, int count) {
+  uint32_t a = static_cast<uint32_t>(address) & 0xFFFF;
+  line.assign(1, '/');
+  appendHex(line, a, 4);
+  appendHex(line, static_cast<uint32_t>(count), 2);
+  appendHex(line, (nibbleSum(a, 4) + nibbleSum(static_cast<uint32_t>(count), 2)) & 0xFF, 2);
+  uint32_t dataSum = 0;
+  for (int i = 0; i < count; ++i) {
+    uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
+    appendHex(line, b, 2);
+    dataSum += nibbleSum(b, 2);
+  }
+  appendHex(line, dataSum & 0xFF, 2);
+}
+
+void buildExtendedRecord(std::string& line, int64_t address, int count) {
+  uint32_t a = static_cast<uint32_t>(address) & 0xFFFFFF;
+  uint32_t length = 2 * static_cast<uint32_t>(count) + 14;
+  std::string data;
+  uint32_t sum = nibbleSum(a, 6) + nibbleSum(length, 2) + 6 + 8;
+  for (int i = 0; i < count; ++i) {
+    uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
+    appendHex(data, b, 2);
+    sum += nibbleSum(b, 2);
+  }
+  line.assign(1, '%');
+  appendHex(line, length, 2);
+  line += '6';
+  appendHex(line, sum & 0xFF, 2);
+  line += "800";
+  appendHex(line, a, 6);
+  line += data;
+}
+
+}  // namespace
+
+std::string LOADTEKTRONICS(const std::string& fileName) { return readTekFile(fileName, readStandardRecord); }
+
+std::string LOADTEKTRONICSEXT(const std::string& fileName) {
+  return readTekFile(fileName, readExtendedRecord);
+}
+
+std::string SAVETEKTRONICS(const std::string& fileName) {
+  if (std::string refused = refusal(); !refused.empty()) return refused;
+  std::FILE* file = createForWriting(fileName);
+  if (file == nullptr) return " Disk not ready";
+  LineWriter out(file);
+  if (writeRecords(out, buildStandardRecord)) out.writeLine("/00000000");
+  if (!out.finish()) return writeErrorMessage();
+  return "";
+}
+
+std::string SAVEEXTTEKTRONICS(const std::string& fileName) {
+  if (std::string refused = refusal(); !refused.empty()) return refused;
+  std::FILE* file = createForWriting(fileName);
+  if (file == nullptr) return "Disk not ready";
+  LineWriter out(file);
+  writeRecords(out, buildExtendedRecord);  // no end record
+  if (!out.finish()) return writeErrorMessage();
+  return "";
+}
 
 }  // namespace vardo::RWFiles

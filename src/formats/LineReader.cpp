@@ -1,0 +1,137 @@
+#include "formats/LineReader.h"
+
+#include "formats/RWFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vardo::RWFiles {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(new char[kBufferSize]) {}
+
+LineReader::~LineReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool LineReader::fill() {
+  if (file_ == nullptr || atEnd_ || failed_) return false;
+  if (len_ > 0) refilled_ = true;
+  pos_ = 0;
+  len_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
+  if (len_ > 0) return true;
+  if (std::ferror(file_)) {
+    failed_ = true;
+  } else {
+    atEnd_ = true;
+  }
+  return false;
+}
+
+LineReader::Result LineReader::endResult(bool lineStarted) const {
+  if (failed_) return Result::Error;
+  return lineStarted ? Result::Line : Result::End;
+}
+
+LineReader::Result LineReader::readLine(std::string& line) {
+  line.clear();
+  if (pos_ == len_ && !fill()) return endResult(false);
+  for (;;) {
+    if (pos_ == len_ && !fill()) return endResult(true);
+    const char* start = buffer_.get() + pos_;
+    const char* end = buffer_.get() + len_;
+    const char* p = start;
+    while (p != end && *p != '\n' && *p != '\r') ++p;
+    std::size_t room = kMaxLine - line.size();
+    line.append(start, std::min(static_cast<std::size_t>(p - start), room));
+    pos_ = static_cast<std::size_t>(p - buffer_.get());
+    if (p == end) continue;
+    ++pos_;
+    if (*p == '\r') {
+      // A line feed right behind the carriage return belongs to the same line end.
+      if (pos_ == len_ && !fill()) return endResult(true);
+      if (buffer_[pos_] == '\n') ++pos_;
+    }
+    return Result::Line;
+  }
+}
+
+LineReader::Result LineReader::readVisibleLine(std::string& line) {
+  line.clear();
+  if (pos_ == len_ && !fill()) return endResult(false);
+  char kept[kMaxLine];
+  std::size_t n = 0;
+  for (;;) {
+    if (pos_ == len_ && !fill()) break;
+    const char* p = buffer_.get() + pos_;
+    const char* end = buffer_.get() + len_;
+    for (; p != end; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '\n') {
+        pos_ = static_cast<std::size_t>(p - buffer_.get()) + 1;
+        line.assign(kept, n);
+        return Result::Line;
+      }
+      if (c > 32 && n < kMaxLine) kept[n++] = static_cast<char>(c);
+    }
+    pos_ = len_;
+  }
+  line.assign(kept, n);
+  return endResult(true);
+}
+
+LineReader::Result LineReader::crBeforeFirstLineFeed(bool& crSeen) {
+  crSeen = false;
+  bool found = false;
+  while (!found) {
+    if (pos_ == len_ && !fill()) break;
+    const char* start = buffer_.get() + pos_;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+    const char* stop = lf != nullptr ? lf : buffer_.get() + len_;
+    if (std::memchr(start, '\r', static_cast<std::size_t>(stop - start)) != nullptr) crSeen = true;
+    found = lf != nullptr;
+    pos_ = static_cast<std::size_t>(stop - buffer_.get());
+  }
+  if (failed_) return Result::Error;
+  // Back to the start: without a refill the buffer still holds it.
+  if (!refilled_) {
+    pos_ = 0;
+    atEnd_ = false;
+    return Result::Line;
+  }
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    failed_ = true;
+    return Result::Error;
+  }
+  pos_ = len_ = 0;
+  atEnd_ = false;
+  refilled_ = false;
+  return Result::Line;
+}
+
+LineWriter::~LineWriter() { finish(); }
+
+bool LineWriter::writeLine(std::string& line) {
+  line += "\r\n";
+  if (ok_ && std::fwrite(line.data(), 1, line.size(), file_) != line.size()) ok_ = false;
+  if (ok_ && std::ferror(file_)) ok_ = false;
+  return ok_;
+}
+
+bool LineWriter::writeLine(const char* line) {
+  std::string text(line);
+  return writeLine(text);
+}
+
+bool LineWriter::finish() {
+  if (file_ == nullptr) return ok_;
+  if (!finishWriting(file_)) ok_ = false;
+  file_ = nullptr;
+  return ok_;
+}
+
+}  // namespace vardo::RWFiles

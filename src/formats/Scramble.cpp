@@ -1,0 +1,97 @@
+#include "formats/Scramble.h"
+
+#include "common/Choices.h"
+#include "formats/LineReader.h"
+#include "formats/RWFiles.h"
+
+namespace vardo::RWFiles {
+namespace {
+
+ScrambleKeyTable buildKeyTable() {
+  static_assert(choices::kScrambleKeyCount == 4096, "the key table has 4096 entries");
+  std::array<int64_t, 4096> raw{};
+  raw[0] = choices::kScrambleSeed;
+  for (int64_t i = 1; i < 4096; ++i) {
+    raw[i] = (raw[i - 1] * choices::kScrambleMultiplier + i + choices::kScrambleIncrement) %
+             choices::kScrambleModulus;
+  }
+  ScrambleKeyTable table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(raw[i] & 0x3F);
+  return table;
+}
+
+void advance(int32_t& CC) { CC = (CC + 1) % 4096; }
+
+}  // namespace
+
+const ScrambleKeyTable& scrambleKeyTable() {
+  static const ScrambleKeyTable table = buildKeyTable();
+  return table;
+}
+
+int32_t scrambleStartIndex() { return choices::kScrambleStartIndex; }
+
+void descrambleLine(std::string& line, int32_t& CC) {
+  const ScrambleKeyTable& CA = scrambleKeyTable();
+  for (char& c : line) {
+    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) - CA[CC]));
+    advance(CC);
+  }
+}
+
+void scrambleLine(std::string& line, int32_t& CC) {
+  const ScrambleKeyTable& CA = scrambleKeyTable();
+  for (char& c : line) {
+    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) + CA[CC]));
+    advance(CC);
+  }
+}
+
+std::string scrambleIntelHexFile(const std::string& inputName, const std::string& outputName) {
+  std::FILE* in = openForReading(inputName);
+  if (in == nullptr) return "cannot open " + inputName;
+  LineReader reader(in);
+  // Read the input exactly as the Intel HEX reader would, so that both files give the same lines.
+  bool crlf = false;
+  if (reader.crBeforeFirstLineFeed(crlf) == LineReader::Result::Error) {
+    return "read error in " + inputName;
+  }
+  std::FILE* out = createForWriting(outputName);
+  if (out == nullptr) return "cannot create " + outputName;
+  std::string line;
+  std::string text = std::string(SCRAMBLEMARKER) + "\r\n";
+  bool writeOk = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  int32_t CC = scrambleStartIndex();
+  for (long lineNo = 1;; ++lineNo) {
+    LineReader::Result r = crlf ? reader.readLine(line) : reader.readVisibleLine(line);
+    if (r == LineReader::Result::End) break;
+    if (r == LineReader::Result::Error) {
+      finishWriting(out);
+      return "read error in " + inputName + " line " + std::to_string(lineNo);
+    }
+    if (lineNo == 1 && line == SCRAMBLEMARKER) {
+      finishWriting(out);
+      return inputName + " is scrambled already";
+    }
+    if (line.size() >= kShortestScrambledLine) {
+      int32_t keyIndex = CC;
+      scrambleLine(line, CC);
+      // The scrambled file is read whole line by whole line: a character that became a line end
+      // would split the line.
+      for (char c : line) {
+        if (c == '\r' || c == '\n') {
+          finishWriting(out);
+          return inputName + " line " + std::to_string(lineNo) +
+                 ": a character of this line cannot be scrambled (key index " + std::to_string(keyIndex) + ")";
+        }
+      }
+    }
+    line += "\r\n";
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) writeOk = false;
+    if (!writeOk) break;
+  }
+  if (!finishWriting(out) || !writeOk) return "write error in " + outputName;
+  return "";
+}
+
+}  // namespace vardo::RWFiles
