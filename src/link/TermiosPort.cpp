@@ -56,6 +56,9 @@ short waitFor(int fd, short events, int timeoutMs) {
 TermiosPort::~TermiosPort() { close(); }
 
 void TermiosPort::close() {
+  // A pseudo-terminal keeps the exclusive mode after the last close, which would lock out our
+  // own next connect.
+  if (fd_ >= 0) ioctl(fd_, TIOCNXCL);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   keptPos_ = keptEnd_ = 0;

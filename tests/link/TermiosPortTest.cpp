@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <chrono>
@@ -139,6 +140,15 @@ TEST_F(TermiosPortTest, SecondPortOnTheSameDeviceStaysClosed) {
   pty.put({9});
   EXPECT_EQ(other.receive(30), -1);
   EXPECT_EQ(port.receive(500), 9);
+}
+
+TEST_F(TermiosPortTest, ExclusiveWhileConnectedOnly) {
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  port.close();
+  ASSERT_EQ(ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);  // else a later connect by a normal user fails with EBUSY
 }
 
 TEST_F(TermiosPortTest, VanishedDeviceEndsReceivesAtOnce) {
