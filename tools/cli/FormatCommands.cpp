@@ -1,0 +1,167 @@
+// vardo-cli info and convert: load an image file through the format dispatch, print what the image
+// buffer and its information block hold, or save it again in another format.
+#include "Command.h"
+#include "FormatArg.h"
+
+#include "buffer/MemRout.h"
+#include "formats/RWFiles.h"
+#include "settings/CoVarStd.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+namespace {
+
+// Flags with a value ("--name VALUE" or "--name=VALUE") and positional arguments.
+struct ParsedArgs {
+  std::map<std::string, std::string> flags;
+  std::vector<std::string> positional;
+};
+
+// False (with `error` set) for an unknown flag or a flag without its value.
+bool parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& known, ParsedArgs& out,
+               std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    std::string name = a.substr(2);
+    std::string value;
+    const auto eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = "missing value for --" + name;
+      return false;
+    }
+    bool isKnown = false;
+    for (const auto& k : known) isKnown = isKnown || k == name;
+    if (!isKnown) {
+      error = "unknown option --" + name;
+      return false;
+    }
+    out.flags[name] = value;
+  }
+  return true;
+}
+
+// Sets the message language from --lang (default English). False for another value.
+bool applyLanguage(const ParsedArgs& p) {
+  auto it = p.flags.find("lang");
+  const std::string lang = it == p.flags.end() ? "en" : it->second;
+  if (lang == "en") {
+    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  } else if (lang == "de") {
+    CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The format code of a required flag; false with `error` set when missing or unknown.
+bool formatFlag(const ParsedArgs& p, const std::string& name, int32_t& code, std::string& error) {
+  auto it = p.flags.find(name);
+  if (it == p.flags.end()) {
+    error = "--" + name + " is required";
+    return false;
+  }
+  auto parsed = parseFormatArg(it->second);
+  if (!parsed) {
+    error = "unknown format '" + it->second + "' (" + std::string(kFormatChoices) + ")";
+    return false;
+  }
+  code = *parsed;
+  return true;
+}
+
+std::string address(int32_t adr) {
+  char text[16];
+  if (adr < 0) {
+    std::snprintf(text, sizeof text, "-0x%06" PRIX32, static_cast<uint32_t>(-static_cast<int64_t>(adr)));
+  } else {
+    std::snprintf(text, sizeof text, "0x%06" PRIX32, static_cast<uint32_t>(adr));
+  }
+  return text;
+}
+
+int failed(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return kExitFailed;
+}
+
+void printInfo() {
+  using namespace vardo::MemRout;
+  std::printf("start=%s\nstop=%s\n", address(MEMSTARTADR).c_str(), address(MEMSTOPADR).c_str());
+  std::printf("firstdata=%s\n", FIRSTDATADR == NOADR ? "none" : address(FIRSTDATADR).c_str());
+  const std::pair<const char*, int32_t> numbers[] = {
+      {"sigtyp", SIGTYP},         {"proznummer", PROZNUMMER},   {"prozfusel", PROZFUSEL},
+      {"prozfuseh", PROZFUSEH},   {"prozfusee", PROZFUSEE},     {"gtypnr", GTYPNR},
+      {"mainversnr", MAINVERSNR}, {"appversnr", APPVERSNR},     {"appcpunr", APPCPUNR},
+      {"appversmin", APPVERSMIN}, {"appbaudrate", APPBAUDRATE}, {"apppagelen", APPPAGELEN},
+      {"apppgprgti", APPPGPRGTI}, {"apperaseti", APPERASETI},   {"adrsignatur", ADRSIGNATUR}};
+  for (const auto& [key, value] : numbers) std::printf("%s=%" PRId32 "\n", key, value);
+  std::printf("datainfo=%s\nfileinfo=%s\n", DATAINFO.c_str(), FILEINFO.c_str());
+}
+
+extern const Command kInfo;
+extern const Command kConvert;
+
+int runInfo(const std::vector<std::string>& args) {
+  ParsedArgs p;
+  std::string error;
+  int32_t code = 0;
+  if (!parseArgs(args, {"format", "lang"}, p, error) || !formatFlag(p, "format", code, error)) {
+    return usageError(kInfo, error);
+  }
+  if (!applyLanguage(p)) return usageError(kInfo, "--lang must be de or en");
+  if (p.positional.size() != 1) return usageError(kInfo, "expected one FILE");
+  MemRout::INITMEMROUT();
+  const std::string result = RWFiles::LOADFILE(p.positional[0], code);
+  if (!result.empty()) return failed(result);
+  printInfo();
+  return kExitOk;
+}
+
+int runConvert(const std::vector<std::string>& args) {
+  ParsedArgs p;
+  std::string error;
+  int32_t from = 0;
+  int32_t to = 0;
+  if (!parseArgs(args, {"from", "to", "lang"}, p, error) || !formatFlag(p, "from", from, error) ||
+      !formatFlag(p, "to", to, error)) {
+    return usageError(kConvert, error);
+  }
+  if (!applyLanguage(p)) return usageError(kConvert, "--lang must be de or en");
+  if (p.positional.size() != 2) return usageError(kConvert, "expected INPUT and OUTPUT");
+  MemRout::INITMEMROUT();
+  std::string result = RWFiles::LOADFILE(p.positional[0], from);
+  if (!result.empty()) return failed(result);
+  result = RWFiles::SAVEFILE(p.positional[1], to);
+  if (!result.empty()) return failed(result);
+  return kExitOk;
+}
+
+const std::string kFormatUsage = std::string(kFormatChoices);
+
+const Command kInfo{"info", "--format FMT [--lang de|en] FILE",
+                    "load an image file and print its address range and information block (FMT: " + kFormatUsage +
+                        ")",
+                    runInfo};
+const Command kConvert{"convert", "--from FMT --to FMT [--lang de|en] INPUT OUTPUT",
+                       "load an image file in one format and save it in another", runConvert};
+
+const CommandRegistration registerInfo{kInfo};
+const CommandRegistration registerConvert{kConvert};
+
+}  // namespace
+}  // namespace vardo::cli
