@@ -208,6 +208,7 @@ void USBFLAGSLOESCHEN() {
 void setPortPath(const std::string& path) { portPath = path; }
 
 void resetState() {
+  D2::resetState();
   SIORT.reset();
   SA.fill(0);
   portPath.clear();

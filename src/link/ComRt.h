@@ -60,7 +60,8 @@ void USBFLAGSLOESCHEN();
 // back to the port number. Cleared by resetState.
 void setPortPath(const std::string& path);
 
-// Back to the start-of-process values (no serial port object, bridge not in use).
+// Back to the start-of-process values (no serial port object, bridge not in use), D2XXUnit's
+// included. The installed serial port factory and bridge backend are left as they are.
 void resetState();
 
 }  // namespace vardo::ComRt
