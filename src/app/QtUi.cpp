@@ -171,7 +171,8 @@ void QtUi::hideWindow(Window& window) {
   if (auto* dialog = qobject_cast<QDialog*>(widget)) {
     dialog->done(QDialog::Accepted);
   } else {
-    widget->hide();
+    // close(), not hide(): the main window asks its close question and ends the program.
+    widget->close();
   }
 }
 
