@@ -1,0 +1,55 @@
+// vardo-cli settings FOLDER: the 97 values of a folder's "DefaultW.dat", as the program reads them.
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "Command.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "settings/DefaultData.h"
+#include "settings/ProgramFolder.h"
+
+namespace vardo::cli {
+namespace {
+
+int runSettings(const Command& self, const std::vector<std::string>& args) {
+  if (args.size() != 1) return usageError(self, "expected one FOLDER");
+  setProgramFolder(args[0]);
+  const std::string path = programFile(CoTypVar::DEFAULTFILENAME);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "vardo-cli: no settings file %s\n", path.c_str());
+    return kExitFailed;
+  }
+  CoTypVar::resetState();
+  CoVarStd::resetState();
+  CoTypVar::setDefaultData();
+  // Read only: unlike the program's start, a missing or unreadable file is not created.
+  if (!CoTypVar::readDefaultDataFile(path)) {
+    std::fprintf(stderr, "vardo-cli: cannot read %s\n", path.c_str());
+    return kExitFailed;
+  }
+  const std::vector<std::string> lines = CoTypVar::defaultDataLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::printf("%zu=", i + 1);
+    std::fwrite(lines[i].data(), 1, lines[i].size(), stdout);  // texts may hold any byte
+    std::putchar('\n');
+  }
+  return kExitOk;
+}
+
+Command settingsCommand() {
+  Command c;
+  c.name = "settings";
+  c.usage = "FOLDER";
+  c.summary = "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults)";
+  return c;
+}
+
+const CommandRegistration registration{[] {
+  Command c = settingsCommand();
+  c.run = [](const std::vector<std::string>& args) { return runSettings(settingsCommand(), args); };
+  return c;
+}()};
+
+}  // namespace
+}  // namespace vardo::cli
