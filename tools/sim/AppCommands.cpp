@@ -23,7 +23,7 @@
 //   checksum matches the image bytes 0 .. length (inclusive), else 21; an erased header fails.
 //   0xE5 takes only 4 and 16.
 // - 0xE3 for an index beyond the slots of the current scheme answers 21 bytes of 255.
-// - RAM (0xC3): 16 KiB; the DMX channels are mirrored at 0x0100 .. 0x02FF.
+// - RAM (0xC3): 16 KiB; the DMX channels are mirrored at 0x1000 .. 0x11FF.
 // - 0xE0 sets the low half of both the RAM and the DMX address.
 // - DMX: channel writes at addresses 512 and above are lost, the address still advances. The
 //   tunnel buffer holds 256 bytes; a byte that finds it full is lost. 0xC7 answers
@@ -36,7 +36,7 @@ namespace vardo::sim {
 namespace {
 constexpr int kIdentifyVardo = 164;
 constexpr int kIdentifyOther = 162;
-constexpr int kDmxMirror = 0x0100;
+constexpr int kDmxMirror = 0x1000;
 }  // namespace
 
 int Simulator::argumentCount(uint8_t command) {

@@ -17,8 +17,29 @@ Storage::Storage(int flashCode, int slotCount)
     : flashCode_(flashCode),
       sectorBytes_(flashCode == 38 ? kSmallSector : kLargeSector),
       slotCount_(slotCount == 4 ? 4 : 16) {
-  flash.assign(size_t(sectorBytes_ * kSectors), 0xFF);
   page_.fill(0xFF);
+}
+
+uint8_t Storage::at(int64_t offset) const {
+  const auto& s = sectors_[size_t(offset / sectorBytes_)];
+  return s.empty() ? 0xFF : s[size_t(offset % sectorBytes_)];
+}
+
+void Storage::program(int64_t offset, uint8_t b) {
+  if (b == 0xFF) return;
+  auto& s = sectors_[size_t(offset / sectorBytes_)];
+  if (s.empty()) s.assign(size_t(sectorBytes_), 0xFF);
+  s[size_t(offset % sectorBytes_)] &= b;
+}
+
+std::vector<uint8_t> Storage::sector(int index) const {
+  const auto& s = sectors_[size_t(index)];
+  return s.empty() ? std::vector<uint8_t>(size_t(sectorBytes_), 0xFF) : s;
+}
+
+void Storage::setSector(int index, std::vector<uint8_t> bytes) {
+  bytes.resize(size_t(sectorBytes_), 0xFF);
+  sectors_[size_t(index)] = std::move(bytes);
 }
 
 void Storage::setSlotCount(int n) {
@@ -29,8 +50,7 @@ Step Storage::eraseSelectedSector() {
   if (!selectionValid()) return {kNak, 0};
   // The selection names a flash address (slot start); the erase takes the sector there, so in
   // the 4-slot scheme only the first quarter of a slot goes.
-  const int64_t start = slotBase(selected_);
-  std::fill(flash.begin() + start, flash.begin() + start + sectorBytes_, uint8_t(0xFF));
+  eraseSector(int(slotBase(selected_) / sectorBytes_));
   return {kAck, flashCode_ == 38 ? pacing::kSectorEraseSmallNs : pacing::kSectorEraseLargeNs};
 }
 
@@ -46,7 +66,7 @@ std::array<uint8_t, 9> Storage::read8() {
   int sum = 0;
   for (int i = 0; i < 8; ++i) {
     uint8_t b = 0xFF;
-    if (selectionValid() && position_ < slotBytes()) b = flash[size_t(slotBase(selected_) + position_)];
+    if (selectionValid() && position_ < slotBytes()) b = at(slotBase(selected_) + position_);
     ++position_;
     out[size_t(i)] = b;
     sum += b;
@@ -76,7 +96,7 @@ Step Storage::appendBlock(const uint8_t* bytes32) {
 }
 
 void Storage::programPage(int64_t flashOffset, int bytes) {
-  for (int i = 0; i < bytes; ++i) flash[size_t(flashOffset + i)] &= page_[size_t(i)];
+  for (int i = 0; i < bytes; ++i) program(flashOffset + i, page_[size_t(i)]);
   page_.fill(0xFF);
 }
 
@@ -102,22 +122,22 @@ Step Storage::programPageRest() {
 
 int Storage::checkSlot(int slot) const {
   if (slot < 0 || slot >= slotCount_) return kNak;
-  const uint8_t* h = flash.data() + slotBase(slot);
-  const int64_t length = int64_t(h[1]) | (int64_t(h[2]) << 8) | (int64_t(h[3]) << 16);
+  const int64_t base = slotBase(slot);
+  const int64_t length = int64_t(at(base + 1)) | (int64_t(at(base + 2)) << 8) | (int64_t(at(base + 3)) << 16);
   // The header's checksum covers the image bytes 0 .. length inclusive: one byte past the image.
   if (length == 0xFFFFFF || kHeaderBytes + length + 1 > slotBytes()) return kNak;
   int sum = 0;
-  for (int64_t i = 0; i <= length; ++i) sum += h[kHeaderBytes + i];
-  return (sum & 0xFF) == h[0] ? kAck : kNak;
+  for (int64_t i = 0; i <= length; ++i) sum += at(base + kHeaderBytes + i);
+  return (sum & 0xFF) == at(base) ? kAck : kNak;
 }
 
 std::array<uint8_t, 21> Storage::directoryEntry(int index) const {
   std::array<uint8_t, 21> out;
   out.fill(0xFF);
   if (index < 0 || index >= slotCount_) return out;
-  const uint8_t* h = flash.data() + slotBase(index);
-  out[0] = h[8];
-  std::copy(h + 16, h + 36, out.begin() + 1);
+  const int64_t base = slotBase(index);
+  out[0] = at(base + 8);
+  for (int i = 0; i < 20; ++i) out[size_t(1 + i)] = at(base + 16 + i);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "AvrTarget.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +40,11 @@ class Storage {
   // of the current scheme reads like an erased one.
   std::array<uint8_t, 21> directoryEntry(int index) const;
 
-  // The whole flash, 16 sectors (inspection and state files).
-  std::vector<uint8_t> flash;
+  // The flash, as offsets into the 16 sectors (inspection and state files).
+  uint8_t at(int64_t offset) const;
+  // A whole sector (erased: 255 everywhere); setSector takes sectorBytes() bytes.
+  std::vector<uint8_t> sector(int index) const;
+  void setSector(int index, std::vector<uint8_t> bytes);
   // Byte offset of a slot in the current scheme.
   int64_t slotBase(int slot) const { return int64_t(slot) * slotBytes(); }
 
@@ -48,6 +52,8 @@ class Storage {
   bool selectionValid() const { return selected_ >= 0 && selected_ < slotCount_; }
   Step appendBlock(const uint8_t* bytes32);
   void programPage(int64_t flashOffset, int bytes);
+  void program(int64_t offset, uint8_t b);
+  void eraseSector(int index) { sectors_[size_t(index)].clear(); }
 
   int flashCode_;
   int64_t sectorBytes_;
@@ -57,6 +63,8 @@ class Storage {
   std::array<uint8_t, 32> staged_{};
   bool stagedValid_ = false;
   std::array<uint8_t, kPageBytes> page_{};
+  // Sectors are kept only once written; an empty one is erased.
+  std::array<std::vector<uint8_t>, kSectors> sectors_;
 };
 
 }  // namespace vardo::sim
