@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -135,8 +133,7 @@ std::vector<std::string> defaultDataLines() {
 }
 
 bool readDefaultDataFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
+  if (!isReadableFile(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;

@@ -20,6 +20,19 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Opens for writing without ever blocking (a FIFO in the file's place would wait for a reader)
+// and accepts regular files only.
+int openRegular(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool writeAndClose(int fd, const std::string& bytes) {
   const bool written = writeAll(fd, bytes);
   const bool closed = ::close(fd) == 0;
@@ -54,22 +67,27 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   // A symbolic link stays a link: its target is overwritten in place.
   if (!isSymlink(path)) {
     const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = openRegular(temp, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd >= 0) {
       if (writeAndClose(fd, bytes) && ::rename(temp.c_str(), path.c_str()) == 0) return true;
       ::unlink(temp.c_str());
     }
   }
   // The folder may refuse new files while the file itself is writable.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   return writeAndClose(fd, bytes);
 }
 
 bool appendToFile(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   return writeAndClose(fd, bytes);
+}
+
+bool isReadableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool canReplaceFile(const std::string& path) {

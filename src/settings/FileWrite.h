@@ -11,6 +11,9 @@ namespace vardo::CoTypVar {
 bool replaceFile(const std::string& path, const std::string& bytes);
 // Appends `bytes` to the file, creating it when missing.
 bool appendToFile(const std::string& path, const std::string& bytes);
+// True for a regular file (or a link to one): only such files are read, so that a FIFO or device
+// in a file's place never blocks the program.
+bool isReadableFile(const std::string& path);
 // True when the file could be replaced: it is a writable file, or it is missing and the folder
 // takes new files.
 bool canReplaceFile(const std::string& path);

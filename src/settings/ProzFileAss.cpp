@@ -1,8 +1,10 @@
 // "PrzFileAssW.TXT": per image file the format, processor and fuses it was last programmed with,
 // as 276-byte records (little-endian numbers, no header).
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,17 +35,42 @@ bool namesFile(const uint8_t* rec, const std::string& name) {
   return len <= PROZFILEASSFNLEN && len == name.size() && std::memcmp(rec + 1, name.data(), len) == 0;
 }
 
-// Walks the whole records of the file; stops when `visit` returns true. Returns the index of the
-// record it stopped at, or the number of whole records (an incomplete tail is not a record).
+// Walks the whole records of the file from its start; stops when `visit` returns true. Returns the
+// index of the record it stopped at, or the number of whole records (an incomplete tail is not a
+// record; a read error ends the walk there).
 template <typename Visit>
-std::size_t scanRecords(std::istream& in, Visit visit) {
-  uint8_t rec[PROZFILEASSSIZE];
+std::size_t scanRecords(int fd, Visit visit) {
+  constexpr std::size_t kChunkRecords = 64;
+  std::vector<uint8_t> chunk(kChunkRecords * PROZFILEASSSIZE);
   std::size_t index = 0;
-  while (in.read(reinterpret_cast<char*>(rec), PROZFILEASSSIZE)) {
-    if (visit(rec)) return index;
-    ++index;
+  off_t at = 0;
+  for (;;) {
+    std::size_t have = 0;
+    while (have < chunk.size()) {
+      const ssize_t n = ::pread(fd, chunk.data() + have, chunk.size() - have, at + static_cast<off_t>(have));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    for (std::size_t r = 0; r + PROZFILEASSSIZE <= have; r += PROZFILEASSSIZE) {
+      if (visit(chunk.data() + r)) return index;
+      ++index;
+    }
+    if (have < chunk.size()) return index;
+    at += static_cast<off_t>(have);
   }
-  return index;
+}
+
+// Opens the association file without blocking on a FIFO; -1 unless it is a regular file.
+int openAssFile(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool writeRecordAt(int fd, std::size_t index, const std::array<uint8_t, PROZFILEASSSIZE>& rec) {
@@ -55,11 +82,6 @@ bool writeRecordAt(int fd, std::size_t index, const std::array<uint8_t, PROZFILE
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-bool isRegularFile(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -92,33 +114,28 @@ TPROZFILEASS decodeProzFileAss(const uint8_t* bytes) {
 }
 
 void SETPROZFILEASS() {
-  const std::string path = programFile(PROZFILEASSNAME);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = openAssFile(programFile(PROZFILEASSNAME), O_RDWR | O_CREAT);
   if (fd < 0) {
     warnFolderNotWritable();
     return;
   }
-  bool ok = isRegularFile(fd);
-  if (ok) {
-    std::ifstream in(path, std::ios::binary);
-    const std::size_t pos = scanRecords(in, [](const uint8_t* rec) { return namesFile(rec, AKTFILENAME); });
-    TPROZFILEASS rec;
-    rec.FN = AKTFILENAME;
-    rec.FF = FILEFORMAT;
-    rec.PT = PROZTYP;
-    rec.FL = FUSELOW;
-    rec.FH = FUSEHIGH;
-    rec.FE = FUSEEXT;
-    ok = writeRecordAt(fd, pos, encodeProzFileAss(rec));
-  }
+  const std::size_t pos = scanRecords(fd, [](const uint8_t* rec) { return namesFile(rec, AKTFILENAME); });
+  TPROZFILEASS rec;
+  rec.FN = AKTFILENAME;
+  rec.FF = FILEFORMAT;
+  rec.PT = PROZTYP;
+  rec.FL = FUSELOW;
+  rec.FH = FUSEHIGH;
+  rec.FE = FUSEEXT;
+  bool ok = writeRecordAt(fd, pos, encodeProzFileAss(rec));
   if (::close(fd) != 0) ok = false;
   if (!ok) warnFolderNotWritable();
 }
 
 void GETPROZFILEASS() {
-  std::ifstream in(programFile(PROZFILEASSNAME), std::ios::binary);
-  if (!in) return;
-  scanRecords(in, [](const uint8_t* bytes) {
+  const int fd = openAssFile(programFile(PROZFILEASSNAME), O_RDONLY);
+  if (fd < 0) return;
+  scanRecords(fd, [](const uint8_t* bytes) {
     if (!namesFile(bytes, AKTFILENAME)) return false;
     const TPROZFILEASS rec = decodeProzFileAss(bytes);
     AKTFILENAME = rec.FN;
@@ -129,6 +146,7 @@ void GETPROZFILEASS() {
     FUSEEXT = rec.FE;
     return true;
   });
+  ::close(fd);
 }
 
 }  // namespace vardo::CoTypVar

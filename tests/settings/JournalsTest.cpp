@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/SettingsFixture.h"
@@ -64,6 +65,27 @@ TEST_F(JournalsTest, AReadOnlyJournalIsLeftAsItIs) {
   std::filesystem::permissions(dir.file(LOGFILENAME), std::filesystem::perms::owner_read);
   APPENDLOGFILE("x", 1);
   EXPECT_EQ(dir.read(LOGFILENAME), "keep\r\n");
+  EXPECT_EQ(scriptedUi.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vardo::test
+
+namespace vardo::test {
+namespace {
+
+// A FIFO in the place of a file would block a plain open until someone reads it.
+TEST_F(JournalsTest, FifosInThePlaceOfTheFilesNeverBlock) {
+  for (const char* name : {HISTORYFILENAME, LOGFILENAME, PROZFILEASSNAME, DEFAULTFILENAME})
+    ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0666), 0);
+  APPENDHISTORYFILE();
+  APPENDLOGFILE("x", 1);
+  AKTFILENAME = "/a.hex";
+  SETPROZFILEASS();
+  GETPROZFILEASS();
+  LOADDEFAULTDATA();
+  SAVEDEFAULTDATA();
+  EXPECT_EQ(PROZTYP, 5);
   EXPECT_EQ(scriptedUi.messages.size(), 1u);
 }
 
