@@ -237,6 +237,16 @@ TEST_F(DefaultDataTest, AReadOnlyFileIsReadAndNotReplaced) {
   EXPECT_EQ(scriptedUi.messages.size(), 1u);
 }
 
+TEST_F(DefaultDataTest, AnUnreadableFileIsNotOverwrittenAtStart) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  writeLines({"9"});
+  std::filesystem::permissions(dir.file(DEFAULTFILENAME), std::filesystem::perms::owner_write);
+  LOADDEFAULTDATA();
+  EXPECT_EQ(AKTPORT, 1);
+  std::filesystem::permissions(dir.file(DEFAULTFILENAME), std::filesystem::perms::owner_read);
+  EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
+}
+
 TEST_F(DefaultDataTest, ClearingTheQuickListSetsFormatTwoProcessorOne) {
   FILENAMEARY[4] = "/a.hex";
   FUSEARY[4] = 77;
