@@ -1,0 +1,218 @@
+// The compare and read-back dialogs, and the five commands of the "Prog./Lesen" menu.
+#include "AvrSimFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace vardo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ChipReadTest : public AvrSimTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Starts the simulator with a chip holding the pattern and opens the link as the menu does.
+  sim::Simulator& startWithPattern(int32_t processor, int32_t bytes) {
+    sim::Simulator& s = startSim(processor, GetParam());
+    for (int32_t a = 0; a < bytes; ++a) s.target().flash[size_t(a)] = uint8_t(patternByte(a));
+    CoTypVar::PROZTYP = processor;
+    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+    EXPECT_TRUE(progrout::TESTPROGRAMMERREADY());
+    return s;
+  }
+  void bufferPattern(int32_t bytes) {
+    for (int32_t a = 0; a < bytes; ++a) MemRout::WRITEBYTE(a, patternByte(a));
+  }
+};
+
+TEST_P(ChipReadTest, ReadBackCopiesTheWholeChip) {
+  startWithPattern(20, 0x1000);
+  MemRout::WRITEBYTE(0x100000, 1);
+  dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.ReadAvr.LInfo.caption, "Daten in Puffer uebertragen !!!");
+  EXPECT_TRUE(dialogs.ReadAvr.LASTRUNOK);
+  EXPECT_EQ(MemRout::MEMSTARTADR, 0);
+  EXPECT_EQ(MemRout::MEMSTOPADR, 8191);
+  for (int32_t a = 0; a < 0x1000; ++a) ASSERT_EQ(MemRout::READBYTE(a), patternByte(a)) << a;
+  EXPECT_EQ(MemRout::READBYTE(0x1000), 0xFF);
+  EXPECT_EQ(MemRout::READBYTE(0x100000), 0xFF);  // the buffer was cleared first
+}
+
+TEST_P(ChipReadTest, VerifyFindsEqualityAndADifference) {
+  sim::Simulator& s = startWithPattern(21, 0x3000);
+  bufferPattern(0x3000);
+  dialogs.VerifyAvr.FORMSHOW();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "AVR noch nicht geprueft --> Pruefen anklicken");
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Daten stimmen mit Puffer ueberein !!!");
+  EXPECT_TRUE(dialogs.VerifyAvr.LASTRUNOK);
+
+  s.target().flash[0x2FFF] ^= 0x01;
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Fehler beim Vergleich !!! (Lock-Bits ?!?!)");
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.background, colours::Red);
+  EXPECT_FALSE(dialogs.VerifyAvr.LASTRUNOK);
+}
+
+TEST_P(ChipReadTest, VerifyRefusesAnImageBeyondTheChip) {
+  startWithPattern(20, 0x2000);
+  bufferPattern(0x2000);
+  MemRout::WRITEBYTE(0x2000, 0x00);
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption,
+            "Daten (8193 Bytes) größer als Speicher des ATMEGA 8 (8192 Bytes) !!!");
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.background, colours::Red);
+  EXPECT_FALSE(dialogs.VerifyAvr.LASTRUNOK);
+}
+
+TEST_P(ChipReadTest, WithoutTargetReadBackFailsAndKeepsTheBuffer) {
+  startSim(20, GetParam(), /*attached=*/false);
+  CoTypVar::PROZTYP = 20;
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  bufferPattern(0x100);
+  const int64_t before = virtualClock.now;
+  dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.ReadAvr.LInfo.caption, "Fehler beim Einlesen der Daten");
+  EXPECT_FALSE(dialogs.ReadAvr.LASTRUNOK);
+  EXPECT_EQ(MemRout::READBYTE(0x10), patternByte(0x10));
+  EXPECT_LT(virtualClock.now - before, 5000);
+}
+
+TEST_P(ChipReadTest, AProgrammerFallingSilentEndsTheReadBackWithTheFailureText) {
+  sim::Options o;
+  o.processor = 25;
+  o.firmwareVersion = GetParam();
+  o.faults.silentAfter = 3000;
+  simulator = std::make_unique<sim::Simulator>(o);
+  link->sim = simulator.get();
+  ComRt::CREATECOM();
+  CoTypVar::PROZTYP = 25;
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  const int64_t before = virtualClock.now;
+  dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.ReadAvr.LInfo.caption, "Fehler beim Einlesen der Daten");
+  EXPECT_GT(MemRout::MEMSTOPADR, 1000);         // it had been reading
+  EXPECT_LT(virtualClock.now - before, 20000);  // not 131072 time-outs
+}
+
+TEST_P(ChipReadTest, EnglishTexts) {
+  startWithPattern(20, 0x100);
+  bufferPattern(0x100);
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  dialogs.VerifyAvr.FORMSHOW();
+  EXPECT_EQ(dialogs.VerifyAvr.StartVerify.caption, "Check");
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Data and buffer are equal !!!");
+  dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.ReadAvr.LInfo.caption, "All Data and buffer moved !!!");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteAndBlockReads, ChipReadTest, ::testing::Values(43, 44),
+                         [](const auto& info) { return "Firmware" + std::to_string(info.param); });
+
+class ProgMenuTest : public AvrSimTest {
+ protected:
+  ProgMenuFrame frame{[this] { ++statusClears; }, [this] { ++refreshes; },
+                      [this] { ++languageResets; }, nullptr};
+  int statusClears = 0;
+  int refreshes = 0;
+  int languageResets = 0;
+};
+
+TEST_F(ProgMenuTest, CompareAndProgramNeedData) {
+  startSim(20);
+  MemRout::WRITEBYTE(9, 0);
+  PRFEN1CLICK(dialogs, frame);
+  PROGRAMMIEREN2CLICK(dialogs, frame);
+  EXPECT_THAT(scriptedUi.texts(), ElementsAre("Keine Daten im Puffer --> Daten laden.",
+                                              "Keine Daten im Puffer --> Daten laden."));
+  EXPECT_EQ(link->connects, 0);
+  EXPECT_EQ(refreshes, 2);
+  MemRout::WRITEBYTE(10, 0);
+  PRFEN1CLICK(dialogs, frame);
+  EXPECT_THAT(scriptedUi.shownWindows, ElementsAre("TVerifyAvr"));
+  EXPECT_FALSE(link->open);
+}
+
+TEST_F(ProgMenuTest, EraseAskedNoSendsNothingToTheChip) {
+  sim::Simulator& s = startSim(20);
+  s.target().flash[5] = 0;
+  scriptedUi.answers = {Button::No};
+  PROZESSORLSCHEN1CLICK(dialogs, frame);
+  EXPECT_EQ(s.target().flash[5], 0);
+  EXPECT_EQ(link->connects, 1);
+  EXPECT_FALSE(link->open);
+
+  scriptedUi.answers = {Button::Yes};
+  PROZESSORLSCHEN1CLICK(dialogs, frame);
+  EXPECT_EQ(s.target().flash[5], 0xFF);
+  EXPECT_EQ(scriptedUi.texts().back(), "AVR-Prozessor ist geloescht !!!");
+}
+
+TEST_F(ProgMenuTest, LockBitsAndNoProgrammer) {
+  sim::Simulator& s = startSim(20);
+  LOCKBITSSETZTEN1CLICK(dialogs, frame);
+  EXPECT_EQ(s.target().lock, 0xE0);
+  EXPECT_EQ(scriptedUi.texts().back(), "Lock-Bits des AVR-Prozessors wurden gesetzt !!!");
+
+  startSim(20, 50, true, sim::Identity::Silent);
+  scriptedUi.messages.clear();
+  EINLESEN1CLICK(dialogs, frame);
+  EXPECT_THAT(scriptedUi.texts(),
+              ElementsAre("Keine Verbindung zum Programmer --> COM-Port pruefen"));
+  EXPECT_THAT(scriptedUi.shownWindows, IsEmpty());
+}
+
+TEST_F(ProgMenuTest, ProgramOpensTheDialogEvenWithoutProgrammer) {
+  startSim(20, 50, true, sim::Identity::Silent);
+  makeImage(20, 0, 0x100);
+  RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  PROGRAMMIEREN2CLICK(dialogs, frame);
+  EXPECT_THAT(scriptedUi.texts(),
+              ElementsAre("Keine Verbindung zum Programmer --> COM-Port pruefen"));
+  EXPECT_THAT(scriptedUi.shownWindows, ElementsAre("TProgAvr"));
+  EXPECT_EQ(languageResets, 1);
+}
+
+TEST_F(ProgMenuTest, ProgramRemembersTheFileSettingsAfterTheDialog) {
+  sim::Simulator& s = startSim(34);
+  const std::string path = makeImage(34, 0, 0x800);
+  RWFiles::LOADFILE(path, CoTypVar::FILEFORMAT);
+  CoTypVar::FUSELOW = 0xE7;
+  scriptedUi.onShow["TProgAvr"] = [&](Window& w) {
+    auto& dlg = static_cast<TProgAvr&>(w);
+    EXPECT_EQ(dlg.LSFName.caption.size() <= 38, true);
+    dlg.BTNPROGAVRCLICK();
+    dlg.BTNBEENDENCLICK();
+  };
+  PROGRAMMIEREN2CLICK(dialogs, frame);
+  EXPECT_EQ(chipDifferences(0, 0x800), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("PrzFileAssW.TXT")), 276u);
+  CoTypVar::FUSELOW = 0;
+  CoTypVar::PROZTYP = 0;
+  CoTypVar::GETPROZFILEASS();
+  EXPECT_EQ(CoTypVar::PROZTYP, 34);
+  EXPECT_EQ(CoTypVar::FUSELOW, 0xE7);
+  EXPECT_FALSE(link->open);
+  EXPECT_EQ(statusClears, 1);
+  EXPECT_EQ(refreshes, 1);
+  (void)s;
+}
+
+TEST_F(ProgMenuTest, ReadShowsItsDialogWithTheLinkOpen) {
+  sim::Simulator& s = startSim(20);
+  s.target().flash[3] = 0x42;
+  CoTypVar::PROZTYP = 20;
+  scriptedUi.onShow["TFReadAvr"] = [&](Window& w) {
+    EXPECT_TRUE(link->open);
+    static_cast<TFReadAvr&>(w).STARTVERIFYCLICK();
+  };
+  EINLESEN1CLICK(dialogs, frame);
+  EXPECT_EQ(MemRout::READBYTE(3), 0x42);
+  EXPECT_FALSE(link->open);
+}
+
+}  // namespace
+}  // namespace vardo::test
