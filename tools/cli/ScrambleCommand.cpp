@@ -1,0 +1,42 @@
+// vardo-cli scramble: writes the scrambled variant of an Intel HEX file, the one the Intel HEX
+// reader recognises by its marker line.
+#include "Command.h"
+
+#include "buffer/MemRout.h"
+#include "formats/IntelHex.h"
+#include "formats/Scramble.h"
+#include "settings/CoVarStd.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+namespace {
+
+extern const Command kScramble;
+
+int runScramble(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a.size() > 1 && a[0] == '-') return usageError(kScramble, "unknown option " + a);
+  }
+  if (args.size() != 2) return usageError(kScramble, "expected INPUT and OUTPUT");
+  // The input must be a file the reader accepts; its own message says what is wrong otherwise.
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  MemRout::INITMEMROUT();
+  std::string message = RWFiles::LOADINTELHEX(args[0]);
+  if (message.empty()) message = RWFiles::scrambleIntelHexFile(args[0], args[1]);
+  if (!message.empty()) {
+    std::fprintf(stderr, "vardo-cli scramble: %s\n", message.c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+const Command kScramble{"scramble", "INPUT.hex OUTPUT.hex",
+                        "write the scrambled variant of an Intel HEX file (it loads as the same image)",
+                        runScramble};
+const CommandRegistration registerScramble{kScramble};
+
+}  // namespace
+}  // namespace vardo::cli
