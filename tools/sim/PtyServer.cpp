@@ -1,0 +1,166 @@
+#include "PtyServer.h"
+
+#include "Pacing.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace vardo::sim {
+
+namespace {
+constexpr int kIdlePollMs = 20;  // the DMX line keeps moving while nobody talks
+}
+
+PtyServer::PtyServer(Simulator& sim, std::string linkPath) : sim_(sim), linkPath_(std::move(linkPath)) {
+  startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
+}
+
+PtyServer::~PtyServer() {
+  if (linked_) ::unlink(linkPath_.c_str());
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+  if (log_) std::fclose(log_);
+}
+
+int64_t PtyServer::nowNs() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+             .count() -
+         startNs_;
+}
+
+bool PtyServer::open(std::string& error) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  const char* name = ::ptsname(master_);
+  if (!name) {
+    error = "cannot name the pseudo-terminal";
+    return false;
+  }
+  slaveName_ = name;
+  slave_ = ::open(name, O_RDWR | O_NOCTTY);
+  if (slave_ < 0) {
+    error = "cannot open " + slaveName_ + ": " + std::strerror(errno);
+    return false;
+  }
+  // Raw from the start: an echoing slave would hand the answers back as commands.
+  termios t{};
+  ::tcgetattr(slave_, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(slave_, TCSANOW, &t);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  struct stat st {};
+  if (::lstat(linkPath_.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      error = linkPath_ + " exists and is not a symlink";
+      return false;
+    }
+    ::unlink(linkPath_.c_str());  // left behind by an earlier run
+  }
+  if (::symlink(slaveName_.c_str(), linkPath_.c_str()) != 0) {
+    error = "cannot create " + linkPath_ + ": " + std::strerror(errno);
+    return false;
+  }
+  linked_ = true;
+  return true;
+}
+
+bool PtyServer::openLog(const std::string& path, std::string& error) {
+  log_ = std::fopen(path.c_str(), "a");
+  if (!log_) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void PtyServer::log(const char* direction, const uint8_t* bytes, size_t n) {
+  if (!log_ || n == 0) return;
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  ::localtime_r(&ts.tv_sec, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  std::fprintf(log_, "%s.%06ld %s", stamp, long(ts.tv_nsec / 1000), direction);
+  for (size_t i = 0; i < n; ++i) std::fprintf(log_, " %02X", bytes[i]);
+  std::fputc('\n', log_);
+  std::fflush(log_);
+}
+
+void PtyServer::flushAnswers(int64_t now) {
+  const auto ready = sim_.readAll(now);
+  unsent_.insert(unsent_.end(), ready.begin(), ready.end());
+  if (unsent_.empty()) return;
+  const ssize_t n = ::write(master_, unsent_.data(), unsent_.size());
+  if (n <= 0) return;  // the slave's queue is full: later
+  log("SIM>PC", unsent_.data(), size_t(n));
+  unsent_.erase(unsent_.begin(), unsent_.begin() + n);
+}
+
+void PtyServer::readRequests() {
+  uint8_t buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) return;
+    log("PC>SIM", buf, size_t(n));
+    sim_.write(buf, size_t(n), nowNs());
+  }
+}
+
+void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& report) {
+  while (!stop) {
+    if (report) {
+      report = 0;
+      std::fprintf(stderr, "%s\n", statsText().c_str());
+    }
+    int64_t now = nowNs();
+    sim_.advanceTo(now);
+    flushAnswers(now);
+    int timeoutMs = kIdlePollMs;
+    const int64_t next = sim_.nextReadyNs();
+    if (!unsent_.empty()) {
+      timeoutMs = 1;
+    } else if (next != Simulator::kNever) {
+      const int64_t waitMs = (next - now + pacing::kNsPerMs - 1) / pacing::kNsPerMs;
+      timeoutMs = int(std::max<int64_t>(0, std::min<int64_t>(waitMs, kIdlePollMs)));
+    }
+    pollfd p{master_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeoutMs);
+    if (r > 0 && (p.revents & POLLIN)) readRequests();
+  }
+}
+
+std::string PtyServer::statsText() const {
+  const auto& s = sim_.stats();
+  char line[320];
+  if (!sim_.options().pace) {
+    std::snprintf(line, sizeof line, "vardo-sim: %lld bytes in, %lld bytes out", (long long)s.bytesIn,
+                  (long long)s.bytesOut);
+    return line;
+  }
+  const double in = double(s.wireInNs()) / 1e6, out = double(s.wireOutNs()) / 1e6,
+               busy = double(s.busyNs) / 1e6;
+  std::snprintf(line, sizeof line,
+                "vardo-sim: wire in %lld bytes %.1f ms, wire out %lld bytes %.1f ms, device busy %.1f ms, "
+                "link minimum %.1f ms",
+                (long long)s.bytesIn, in, (long long)s.bytesOut, out, busy, in + out + busy);
+  return line;
+}
+
+}  // namespace vardo::sim
