@@ -122,6 +122,27 @@ TEST_F(RWFilesTest, MergingOverwritesOnlyWhereFilesOverlap) {
   EXPECT_EQ(MEMSTOPADR, 4);
 }
 
+TEST_F(RWFilesTest, FaultInAMergedFileKeepsWhatCameBeforeIt) {
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  dir.write("a.txt", "0000 01 02 03 04\r\n");
+  dir.write("bad.txt", "0002 AA\r\n0100\r\n0003 BB\r\n");
+  ASSERT_EQ(LOADFILE(dir.file("a.txt"), HEXFILE), "");
+  CLRMEMFLG = false;
+  EXPECT_EQ(LOADFILE(dir.file("bad.txt"), HEXFILE), "Hex-dump data not correct");
+  CLRMEMFLG = true;
+  EXPECT_EQ(READBYTE(2), 0xAA);
+  EXPECT_EQ(READBYTE(3), 0x04);
+  EXPECT_EQ(MEMSTOPADR, 3);
+}
+
+TEST_F(RWFilesTest, PipeWithoutWriterDoesNotBlock) {
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  EXPECT_EQ(LOADFILE(fifo, BINFILE), "In File no data found !  -->  Format OK ?");
+  EXPECT_EQ(LOADFILE(fifo, HEXFILE), "In File no data found !  -->  Format OK ?");
+}
+
 TEST_F(RWFilesTest, SaveRefusesNamesNotAboveExclamationMark) {
   WRITEBYTE(0, 1);
   WRITEBYTE(1, 2);
