@@ -1,0 +1,159 @@
+#include "viewer/TShowRom.h"
+
+#include "buffer/MemRout.h"
+#include "link/ComRt.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+#include "viewer/DumpLines.h"
+
+#include <algorithm>
+
+namespace vardo {
+
+namespace {
+
+constexpr int kWidth = 950;
+constexpr int kHeight = 600;
+constexpr int kLines = 16;
+constexpr int kBytesPerLine = 16;
+constexpr int kSectorLines = 1024;  // 16384 bytes
+
+void errorBox(const char* text) { ui().messageBox(MsgKind::Error, text, Buttons::Ok); }
+
+}  // namespace
+
+void TShowRom::FORMCREATE() {
+  width = kWidth;
+  height = kHeight;
+}
+
+void TShowRom::FORMACTIVATE() {
+  ADR = 0;
+  selectSource(1);
+}
+
+void TShowRom::RB1CHANGE() { LAdr = "High-Adr"; }
+void TShowRom::RB2CHANGE() { LAdr = "High-Adr"; }
+void TShowRom::RB3CHANGE() { LAdr = "Sector-Nr."; }
+void TShowRom::RB4CHANGE() { LAdr = "High-Adr"; }
+
+void TShowRom::selectSource(int source) {
+  bool* buttons[] = {&RB1, &RB2, &RB3, &RB4};
+  if (source < 1 || source > 4) return;
+  const bool wasChecked = *buttons[source - 1];
+  for (int i = 0; i < 4; ++i) *buttons[i] = i == source - 1;
+  if (wasChecked) return;
+  switch (source) {
+    case 1: RB1CHANGE(); break;
+    case 2: RB2CHANGE(); break;
+    case 3: RB3CHANGE(); break;
+    default: RB4CHANGE(); break;
+  }
+}
+
+void TShowRom::setAdr(int32_t value) { SE_ADR = std::clamp(value, kAdrMin, kAdrMax); }
+
+void TShowRom::BTN_EINLESENCLICK() {
+  ADR = RB3 ? SE_ADR : SE_ADR * 256;
+  if (RB4) {
+    SHOWDATA();
+  } else {
+    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+    if (progrout::TESTPROGRAMMERREADY()) {
+      SHOWDATA();
+    } else {
+      errorBox("Programmer nicht erkannt");
+    }
+    ComRt::CLOSECOM();
+  }
+  ui().refresh(*this);
+}
+
+void TShowRom::SHOWDATA() {
+  if (RB1) SHOWROM();
+  if (RB2) SHOWRAM();
+  if (RB3) SHOWFLASH();
+  if (RB4) SHOWFILEDATA();
+}
+
+void TShowRom::startDump(const char* title) {
+  RomWin.clear();
+  RomWin.emplace_back("  ");
+  RomWin.emplace_back(title);
+  RomWin.emplace_back("  ");
+}
+
+void TShowRom::SHOWROM() {
+  ui().setBusyCursor(true);
+  startDump("  Adresse   AVR-Daten");
+  progrout::INITPROGMODE();
+  int64_t address = ADR;
+  for (int line = 0; line < kLines; ++line) {
+    const int64_t lineAddress = address;
+    ShRom::DumpBytes bytes{};
+    for (auto& b : bytes) b = progrout::READAVRBYTE(static_cast<int32_t>(address++));
+    RomWin.push_back(ShRom::addressLine(lineAddress, bytes));
+  }
+  ui().setBusyCursor(false);
+}
+
+void TShowRom::SHOWRAM() {
+  startDump("  Adresse   VARDO-RAM Daten");
+  progrout::SETRAMADR(ADR);
+  for (int line = 0; line < kLines; ++line) {
+    const int64_t lineAddress = ADR;
+    ShRom::DumpBytes bytes{};
+    for (auto& b : bytes) {
+      b = progrout::READVARDORAM();
+      ++ADR;
+    }
+    RomWin.push_back(ShRom::ramLine(lineAddress, bytes));
+  }
+}
+
+void TShowRom::SHOWFLASH() {
+  if (!progrout::RESETFLASHPROG()) {
+    errorBox("Keine Verbindung zum VARDO");
+    return;
+  }
+  startDump("  Adresse   VARDO-Flash Daten");
+  progrout::SENDFLASHSECT(ADR);
+  for (int line = 0; line < kSectorLines; ++line) {
+    ShRom::DumpBytes bytes{};
+    for (int half = 0; half < 2; ++half) {
+      TDATARY block{};
+      progrout::READBYTEFROMFLASH(block);  // its checksum result is not looked at
+      for (int i = 0; i < 8; ++i) {
+        if (block[size_t(i)] < 0) {
+          errorBox("Keine Daten erhalten");
+          return;
+        }
+        bytes[size_t(half * 8 + i)] = block[size_t(i)];
+      }
+    }
+    RomWin.push_back(ShRom::sectorLine(ADR, line * kBytesPerLine, bytes));
+  }
+}
+
+void TShowRom::SHOWFILEDATA() {
+  startDump("  Adresse   Intel-HEX Daten der Datei");
+  int64_t address = ADR;
+  do {
+    const int64_t lineAddress = address;
+    ShRom::DumpBytes bytes{};
+    for (auto& b : bytes) {
+      b = address <= MemRout::MAXRAMMEM ? MemRout::READBYTE(static_cast<int32_t>(address)) : 0;
+      ++address;
+    }
+    RomWin.push_back(ShRom::addressLine(lineAddress, bytes));
+  } while (address <= MemRout::MEMSTOPADR && address <= MemRout::MAXRAMMEM);
+}
+
+void TShowRom::BTNOKCLICK() { ui().hideWindow(*this); }
+
+void MEMORYDUMPANZEIGEN1CLICK(TShowRom& viewer) {
+  viewer.FORMACTIVATE();
+  ui().showWindow(viewer, true);
+}
+
+}  // namespace vardo
