@@ -18,6 +18,8 @@
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vardo::cli {
@@ -62,7 +65,8 @@ class NoBridge : public BridgeBackend {
 // status text and progress go to stderr (again only when the text or the percentage changed).
 class ProgressUi : public ConsoleUi {
  public:
-  std::function<std::string()> progressLine;
+  // The running dialog's status text and progress in percent (-1: none).
+  std::function<std::pair<std::string, int>()> progressLine;
   std::string lastInfo;  // text of the last information box
 
   void processEvents() override { printProgress(); }
@@ -75,7 +79,15 @@ class ProgressUi : public ConsoleUi {
   }
   void printProgress() {
     if (!progressLine) return;
-    const std::string line = progressLine();
+    const auto [info, percent] = progressLine();
+    if (!terminal_) {
+      // A log file gets one line per status text, not one per percent.
+      if (info == shown_ || info.empty()) return;
+      shown_ = info;
+      std::fprintf(stderr, "%s\n", info.c_str());
+      return;
+    }
+    const std::string line = percent < 0 ? info : info + "  " + std::to_string(percent) + " %";
     if (line == shown_) return;
     shown_ = line;
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
@@ -90,17 +102,14 @@ class ProgressUi : public ConsoleUi {
  private:
   std::string shown_;
   bool open_ = false;
+  bool terminal_ = isatty(fileno(stderr)) != 0;
 };
 
-std::string progressText(const avr::Label& info, const avr::ProgressBar& bar) {
-  std::string line = info.caption;
-  if (bar.max > bar.min) {
-    int64_t pos = bar.position < bar.min ? bar.min : bar.position;
-    if (pos > bar.max) pos = bar.max;
-    const int64_t percent = (pos - bar.min) * 100 / (int64_t(bar.max) - bar.min);
-    line += "  " + std::to_string(percent) + " %";
-  }
-  return line;
+std::pair<std::string, int> progressText(const avr::Label& info, const avr::ProgressBar& bar) {
+  if (bar.max <= bar.min) return {info.caption, -1};
+  int64_t pos = bar.position < bar.min ? bar.min : bar.position;
+  if (pos > bar.max) pos = bar.max;
+  return {info.caption, static_cast<int>((pos - bar.min) * 100 / (int64_t(bar.max) - bar.min))};
 }
 
 // Flags of the AVR commands: "--name VALUE" or "--name=VALUE", and switches.
