@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 
 namespace vardo::RWFiles {
 namespace {
@@ -141,6 +142,35 @@ TEST_F(RWFilesTest, PipeWithoutWriterDoesNotBlock) {
   CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
   EXPECT_EQ(LOADFILE(fifo, BINFILE), "In File no data found !  -->  Format OK ?");
   EXPECT_EQ(LOADFILE(fifo, HEXFILE), "In File no data found !  -->  Format OK ?");
+}
+
+// Every reader, reached through the dispatch, survives junk: binary noise, overlong lines and
+// records with random hexadecimal digits (huge counts, addresses beyond the buffer, cut records).
+TEST_F(RWFilesTest, EveryReaderSurvivesJunk) {
+  std::mt19937 rng(20240611);
+  const std::string hexChars = "0123456789ABCDEFabcdef";
+  const std::string starts = ":S/%0 ";
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    if (round % 4 == 0) {
+      text.resize(3000);
+      for (char& c : text) c = static_cast<char>(rng() % 256);
+    } else {
+      for (int line = 0; line < 20; ++line) {
+        text += starts[rng() % starts.size()];
+        if (rng() % 2) text += "123"[rng() % 3];
+        const std::size_t len = rng() % (round % 4 == 3 ? 400 : 60);
+        for (std::size_t i = 0; i < len; ++i) text += hexChars[rng() % hexChars.size()];
+        text += (rng() % 3) ? "\r\n" : "\n";
+      }
+    }
+    dir.write("junk", text);
+    for (int32_t code = 0; code <= 8; ++code) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " code " << code);
+      const std::string result = LOADFILE(dir.file("junk"), code);
+      EXPECT_LE(result.size(), 255u);
+    }
+  }
 }
 
 TEST_F(RWFilesTest, SaveRefusesNamesNotAboveExclamationMark) {
