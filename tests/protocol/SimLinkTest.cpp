@@ -3,6 +3,7 @@
 
 #include "buffer/MemRout.h"
 #include "link/ComRt.h"
+#include "link/MemoryBridge.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 
@@ -270,6 +271,31 @@ TEST_F(SimLinkTest, StartsTheProgrammersBootloader) {
   EXPECT_EQ(sim->mode(), sim::Simulator::Mode::Bootloader);
   ASSERT_TRUE(TESTPROGRAMMERREADY());
   EXPECT_EQ(PROGRTYP, 165);
+}
+
+TEST_F(SimLinkTest, SameCommandsOverTheUsbBridge) {
+  start();
+  MemoryBridge usb;
+  sim::attachToBridge(usb, usb.addDevice("VARDO2"), *sim);
+  ComRt::CLOSECOM();
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  ASSERT_TRUE(ComRt::D2XXAKT);
+  ASSERT_TRUE(TESTPROGRAMMERREADY());
+  EXPECT_EQ(PGVERS, 50);
+  CoTypVar::PROZTYP = CoTypVar::ATMEGA128;
+  ASSERT_TRUE(INITPROGMODE());
+  ERASEAVR();
+  TDATARY da{};
+  for (int i = 0; i < 8; ++i) da[i] = 0xA0 + i;
+  ASSERT_TRUE(MOVEAVRPAGE(0x300, da));
+  PROGAVRPAGE();
+  ASSERT_EQ(READAVRBLOCK(0x300), 0);
+  EXPECT_EQ(RDBLK[7], 0xA7);
+  EXPECT_EQ(RDBLK[8], 0xFF);
+  ASSERT_TRUE(READFILELISTFROMVARDO());
+  EXPECT_EQ(FLNMRECARY[15].VNR, 255);
+  EXPECT_FALSE(usb.device(0).writes.empty());
+  ComRt::resetState();
 }
 
 // Every routine on a programmer that went silent in the middle of the connection: each returns
