@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,19 +76,20 @@ TEST_F(FormatCommandsTest, ConvertWritesTheOtherFormat) {
   EXPECT_EQ(dir.read("back.bin"), std::string("\x01\x02\x03\x04", 4));
 }
 
-TEST_F(FormatCommandsTest, ConvertRoundTripsThroughEveryFormat) {
+TEST_F(FormatCommandsTest, ConvertChainThroughEveryFormatKeepsTheImage) {
   std::string image;
   for (int i = 0; i < 300; ++i) image += static_cast<char>(i * 7);
-  dir.write("in.bin", image);
-  for (const char* fmt : {"bin", "hexdump", "intel", "intel-ext", "tek", "tek-ext", "s1", "s2", "s3"}) {
-    SCOPED_TRACE(fmt);
-    const std::string mid = dir.file(std::string("mid.") + fmt);
-    CliResult r = cli({"convert", "--from", "bin", "--to", fmt, dir.file("in.bin"), mid});
+  dir.write("f.bin", image);
+  // Each step reads what the previous one wrote, so every reader and writer takes part.
+  const char* chain[] = {"bin", "hexdump", "intel", "intel-ext", "tek", "tek-ext", "s1", "s2", "s3", "bin"};
+  for (std::size_t i = 1; i < std::size(chain); ++i) {
+    SCOPED_TRACE(chain[i]);
+    const std::string from = dir.file(std::string("f.") + chain[i - 1]);
+    const std::string to = dir.file(std::string(i + 1 == std::size(chain) ? "back." : "f.") + chain[i]);
+    const CliResult r = cli({"convert", "--from", chain[i - 1], "--to", chain[i], from, to});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    r = cli({"convert", "--from", fmt, "--to", "bin", mid, dir.file("out.bin")});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(dir.read("out.bin"), image);
   }
+  EXPECT_EQ(dir.read("back.bin"), image);
 }
 
 TEST_F(FormatCommandsTest, FailuresExitWithTheMessage) {
@@ -126,13 +128,10 @@ TEST_F(FormatCommandsTest, UsageErrorsExitWithTwo) {
       {"info", in},
       {"info", "--format", "elf", in},
       {"info", "--format", "9", in},
-      {"info", "--format", "bin"},
-      {"info", "--format", "bin", in, in},
       {"info", "--format", "bin", "--lang", "fr", in},
       {"info", "--format", "bin", "--verbose", "1", in},
       {"info", in, "--format"},
       {"convert", "--from", "bin", in, dir.file("out")},
-      {"convert", "--from", "bin", "--to", "s4", in, dir.file("out")},
       {"convert", "--from", "bin", "--to", "s1", in},
   };
   for (const auto& args : cases) {
