@@ -1,6 +1,5 @@
 #include "StateStore.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,11 +104,9 @@ bool saveState(Simulator& sim, const std::string& dir, std::string& error) {
     return false;
   }
   for (int i = 0; i < Storage::kSectors; ++i) {
-    const auto bytes = s.sector(i);
-    const bool erased = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
-    if (erased) {
+    if (s.sectorErased(i)) {
       fs::remove(d / sectorFile(i), ec);
-    } else if (!writeBytes(d / sectorFile(i), bytes, error)) {
+    } else if (!writeBytes(d / sectorFile(i), s.sector(i), error)) {
       return false;
     }
   }

@@ -45,6 +45,8 @@ class Storage {
   // A whole sector (erased: 255 everywhere); setSector takes sectorBytes() bytes.
   std::vector<uint8_t> sector(int index) const;
   void setSector(int index, std::vector<uint8_t> bytes);
+  // Nothing was programmed into the sector since its last erase.
+  bool sectorErased(int index) const { return sectors_[size_t(index)].empty(); }
   // Byte offset of a slot in the current scheme.
   int64_t slotBase(int slot) const { return int64_t(slot) * slotBytes(); }
 
