@@ -34,6 +34,17 @@ TEST(PacingTest, AnswersWaitForTheWireAndTheDevice) {
   EXPECT_EQ(sim.stats().bytesOut, 3);
 }
 
+TEST(PacingTest, MultiByteAnswersLeaveAfterTheirQuestion) {
+  Simulator sim(paced());
+  sim.write(Bytes{0xC1}.data(), 1, 0);
+  sim.readAll();
+  const int64_t t = 50 * kMs;
+  sim.write(Bytes{0xC2}.data(), 1, t);
+  EXPECT_EQ(sim.nextReadyNs(), t + 2 * pacing::kWireByteNs);
+  sim.readAll();
+  EXPECT_EQ(sim.stats().bytesOut, 5);
+}
+
 TEST(PacingTest, BackToBackBytesQueueOnTheWire) {
   Simulator sim(paced());
   const Bytes block = Bytes{0xE7} + repeat(1, 32);

@@ -120,17 +120,17 @@ void Simulator::resynchronise() {
 }
 
 void Simulator::answer(const Step& step) {
-  if (options_.pace) {
-    busyUntilNs_ = std::max(busyUntilNs_, procNs_ + step.busyNs);
-    stats_.busyNs += step.busyNs;
+  if (step.answer < 0) {
+    answerBytes(nullptr, 0, step.busyNs);
+    return;
   }
-  if (step.answer < 0) return;
   const uint8_t b = uint8_t(step.answer);
-  answerBytes(&b, 1);
+  answerBytes(&b, 1, step.busyNs);
 }
 
 void Simulator::answerBytes(const uint8_t* bytes, size_t n, int64_t busyNs) {
-  if (options_.pace && busyNs > 0) {
+  if (options_.pace) {
+    // The answer leaves once the command is done and the previous answer is out.
     busyUntilNs_ = std::max(busyUntilNs_, procNs_ + busyNs);
     stats_.busyNs += busyNs;
   }
