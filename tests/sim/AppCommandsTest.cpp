@@ -71,7 +71,9 @@ TEST(AppCommandsTest, ACommandWhoseArgumentsStopIsDroppedAfterATimeOut) {
   Simulator sim;
   sim.write(Bytes{0xE7, 1, 2, 3}.data(), 4, 0);
   const Bytes c1{0xC1};
-  sim.write(c1.data(), 1, 300 * kMs);
+  sim.write(c1.data(), 1, 100 * kMs);  // still an argument
+  EXPECT_EQ(sim.readAll(), Bytes{});
+  sim.write(c1.data(), 1, 700 * kMs);
   EXPECT_EQ(sim.readAll(), Bytes{164});
 }
 

@@ -5,7 +5,7 @@
 // - A byte below 0xC0 where a command is due is ignored, except the synchronisation pattern
 //   0xAA 0x55 0x5A 0xA5, which drops a half-received command and closes the DMX tunnel. An
 //   unknown command byte (0xC0 .. 0xFF) is ignored and takes no arguments. Argument bytes may
-//   have any value; a command whose arguments stop for 200 ms is dropped.
+//   have any value; a command whose arguments stop for 500 ms is dropped.
 // - 0xC1 answers 164 (or 162, or nothing, as configured) with or without a preceding pattern.
 // - 0xD0 answers 0x53 when a target is attached, else 0xFF (MISO idles high).
 // - 0xD2, 0xD8, 0xF3 answer 6 when the target is in programming mode, else 0xFF. 0xF6 answers

@@ -36,6 +36,6 @@ inline constexpr int64_t kFrameSeenNs = 50 * kNsPerMs;
 
 // A command whose arguments stop arriving for this long is dropped, and the next byte is read as
 // a command again.
-inline constexpr int64_t kArgumentTimeoutNs = 200 * kNsPerMs;
+inline constexpr int64_t kArgumentTimeoutNs = 500 * kNsPerMs;
 
 }  // namespace vardo::sim::pacing
