@@ -82,21 +82,21 @@ uint8_t bytesOf(uint32_t word) { return static_cast<uint8_t>((word >> 8) + word)
 // One record line. Returns the fault, if any; data bytes before a fault are already stored.
 std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   if (line.empty() || line[0] != ':') return std::nullopt;  // no record
-  std::optional<uint32_t> count = hexField(line, 2, 2);
+  std::optional<uint32_t> count = hexByteField(line, 2);
   if (!count) return IntelFault::CounterByte;
   if (*count == 0) return std::nullopt;  // skipped before address and type are looked at
   std::optional<uint32_t> address = hexField(line, 4, 4);
   if (!address) return IntelFault::AddressWord;
   s.WADR = *address;
   s.KB = static_cast<uint8_t>(*count + bytesOf(s.WADR));
-  std::optional<uint32_t> type = hexField(line, 8, 2);
+  std::optional<uint32_t> type = hexByteField(line, 8);
   if (!type || *type >= 6) return IntelFault::UnknownCode;
   s.KB = static_cast<uint8_t>(s.KB + *type);
   uint32_t n = *count;
   switch (*type) {
     case 0:
       for (uint32_t j = 1; j <= n; ++j) {
-        std::optional<uint32_t> b = hexField(line, 2 * j + 8, 2);
+        std::optional<uint32_t> b = hexByteField(line, 2 * j + 8);
         if (!b) return IntelFault::DataByte;
         WRITEBYTE(storeAddress(s), static_cast<int32_t>(*b));
         ++s.WADR;
@@ -125,7 +125,7 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
     default:
       break;  // type 01: nothing, but its checksum is tested
   }
-  std::optional<uint32_t> checksum = hexField(line, 2 * n + 10, 2);
+  std::optional<uint32_t> checksum = hexByteField(line, 2 * n + 10);
   if (!checksum) return IntelFault::ChecksumConvert;
   s.KB = static_cast<uint8_t>(s.KB + *checksum);
   if (s.KB != 0) return IntelFault::Checksum;
@@ -186,25 +186,25 @@ constexpr const char* kSegmentSequence[] = {
 void buildDataRecord(std::string& line, int64_t address, int count) {
   uint32_t low = static_cast<uint32_t>(address) & 0xFFFF;
   line.assign(1, ':');
-  appendHex(line, static_cast<uint32_t>(count), 2);
+  appendHexByte(line, static_cast<uint32_t>(count));
   appendHex(line, low, 4);
   line += "00";
   uint32_t sum = static_cast<uint32_t>(count) + (low >> 8) + (low & 0xFF);
   for (int i = 0; i < count; ++i) {
     uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHex(line, b, 2);
+    appendHexByte(line, b);
     sum += b;
   }
-  appendHex(line, (0x100 - (sum & 0xFF)) & 0xFF, 2);
+  appendHexByte(line, (0x100 - (sum & 0xFF)) & 0xFF);
 }
 
 // Type 02 (segment, value = block * 0x1000) or type 04 (linear, value = block).
 void buildAddressRecord(std::string& line, uint32_t type, uint32_t value) {
   line = ":020000";
-  appendHex(line, type, 2);
+  appendHexByte(line, type);
   appendHex(line, value, 4);
   uint32_t sum = 2 + type + (value >> 8) + (value & 0xFF);
-  appendHex(line, (0x100 - (sum & 0xFF)) & 0xFF, 2);
+  appendHexByte(line, (0x100 - (sum & 0xFF)) & 0xFF);
 }
 
 // Images that start at a multiple of 16 in the first 64 KiB and end below 1 MiB: records of 16

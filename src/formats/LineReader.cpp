@@ -37,6 +37,28 @@ LineReader::Result LineReader::endResult(bool lineStarted) const {
   return lineStarted ? Result::Line : Result::End;
 }
 
+namespace {
+
+// The first carriage return or line feed in [start, end), or end.
+const char* findLineEnd(const char* start, const char* end) {
+  const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+  const char* stop = lf != nullptr ? lf : end;
+  const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(stop - start)));
+  return cr != nullptr ? cr : stop;
+}
+
+// The lowest character code in [start, end); written so that the compiler can vectorise it.
+unsigned char lowestCode(const char* start, const char* end) {
+  unsigned char lowest = 255;
+  for (const char* p = start; p != end; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    lowest = c < lowest ? c : lowest;
+  }
+  return lowest;
+}
+
+}  // namespace
+
 LineReader::Result LineReader::readLine(std::string& line) {
   line.clear();
   if (pos_ == len_ && !fill()) return endResult(false);
@@ -44,8 +66,7 @@ LineReader::Result LineReader::readLine(std::string& line) {
     if (pos_ == len_ && !fill()) return endResult(true);
     const char* start = buffer_.get() + pos_;
     const char* end = buffer_.get() + len_;
-    const char* p = start;
-    while (p != end && *p != '\n' && *p != '\r') ++p;
+    const char* p = findLineEnd(start, end);
     std::size_t room = kMaxLine - line.size();
     line.append(start, std::min(static_cast<std::size_t>(p - start), room));
     pos_ = static_cast<std::size_t>(p - buffer_.get());
@@ -63,25 +84,27 @@ LineReader::Result LineReader::readLine(std::string& line) {
 LineReader::Result LineReader::readVisibleLine(std::string& line) {
   line.clear();
   if (pos_ == len_ && !fill()) return endResult(false);
-  char kept[kMaxLine];
-  std::size_t n = 0;
   for (;;) {
-    if (pos_ == len_ && !fill()) break;
-    const char* p = buffer_.get() + pos_;
+    if (pos_ == len_ && !fill()) return endResult(true);
+    const char* start = buffer_.get() + pos_;
     const char* end = buffer_.get() + len_;
-    for (; p != end; ++p) {
-      unsigned char c = static_cast<unsigned char>(*p);
-      if (c == '\n') {
-        pos_ = static_cast<std::size_t>(p - buffer_.get()) + 1;
-        line.assign(kept, n);
-        return Result::Line;
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+    const char* stop = lf != nullptr ? lf : end;
+    std::size_t length = static_cast<std::size_t>(stop - start);
+    if (length <= kMaxLine - line.size() && lowestCode(start, stop) > 32) {
+      line.append(start, length);  // the usual case: nothing to drop, nothing to cut
+    } else {
+      for (const char* p = start; p != stop; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c > 32 && line.size() < kMaxLine) line.push_back(static_cast<char>(c));
       }
-      if (c > 32 && n < kMaxLine) kept[n++] = static_cast<char>(c);
     }
-    pos_ = len_;
+    pos_ = static_cast<std::size_t>(stop - buffer_.get());
+    if (lf != nullptr) {
+      ++pos_;
+      return Result::Line;
+    }
   }
-  line.assign(kept, n);
-  return endResult(true);
 }
 
 LineReader::Result LineReader::crBeforeFirstLineFeed(bool& crSeen) {
@@ -115,10 +138,18 @@ LineReader::Result LineReader::crBeforeFirstLineFeed(bool& crSeen) {
 
 LineWriter::~LineWriter() { finish(); }
 
+void LineWriter::flushPending() {
+  if (ok_ && !pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) {
+    ok_ = false;
+  }
+  if (ok_ && std::ferror(file_)) ok_ = false;
+  pending_.clear();
+}
+
 bool LineWriter::writeLine(std::string& line) {
   line += "\r\n";
-  if (ok_ && std::fwrite(line.data(), 1, line.size(), file_) != line.size()) ok_ = false;
-  if (ok_ && std::ferror(file_)) ok_ = false;
+  pending_ += line;
+  if (pending_.size() >= kChunk) flushPending();
   return ok_;
 }
 
@@ -129,6 +160,7 @@ bool LineWriter::writeLine(const char* line) {
 
 bool LineWriter::finish() {
   if (file_ == nullptr) return ok_;
+  flushPending();
   if (!finishWriting(file_)) ok_ = false;
   file_ = nullptr;
   return ok_;

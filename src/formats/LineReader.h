@@ -2,10 +2,16 @@
 // The buffered line reader of the text image formats (Intel HEX, Motorola, Tektronix, hex dump)
 // and its counterpart for the writers. Lines are read from a large buffer, never byte by byte from
 // the system; of every line at most 255 characters are kept and the rest of the line is skipped.
+#include "formats/HexField.h"
+
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vardo::RWFiles {
 
@@ -57,7 +63,7 @@ class LineReader {
 class LineWriter {
  public:
   // Takes over `file` (e.g. from createForWriting); finish() or the destructor closes it.
-  explicit LineWriter(std::FILE* file) : file_(file) {}
+  explicit LineWriter(std::FILE* file) : file_(file) { pending_.reserve(kChunk); }
   ~LineWriter();
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
@@ -69,8 +75,44 @@ class LineWriter {
   bool finish();
 
  private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  void flushPending();
+
   std::FILE* file_;
+  std::string pending_;  // lines are handed to the file a chunk at a time
   bool ok_ = true;
 };
+
+// The hot paths of the record readers and writers: a megabyte image is a million bytes of
+// two-digit fields, so these avoid the general conversion where its answer is plain.
+namespace detail {
+inline constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    t[i] = static_cast<int8_t>(i >= '0' && i <= '9'   ? i - '0'
+                               : i >= 'A' && i <= 'F' ? i - 'A' + 10
+                               : i >= 'a' && i <= 'f' ? i - 'a' + 10
+                                                      : -1);
+  }
+  return t;
+}();
+inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
+}  // namespace detail
+
+// The two-character field at position `pos` (from 1): exactly hexField(line, pos, 2).
+inline std::optional<uint32_t> hexByteField(std::string_view line, std::size_t pos) {
+  if (pos >= 1 && pos + 1 <= line.size()) {
+    int high = detail::kHexValue[static_cast<unsigned char>(line[pos - 1])];
+    int low = detail::kHexValue[static_cast<unsigned char>(line[pos])];
+    if ((high | low) >= 0) return static_cast<uint32_t>(high * 16 + low);
+  }
+  return hexField(line, pos, 2);  // cut short or no digit: the general rule decides
+}
+
+// Two upper-case hexadecimal digits of `b`: exactly appendHex(out, b, 2).
+inline void appendHexByte(std::string& out, uint32_t b) {
+  out.push_back(detail::kUpperDigits[(b >> 4) & 0xF]);
+  out.push_back(detail::kUpperDigits[b & 0xF]);
+}
 
 }  // namespace vardo::RWFiles

@@ -47,7 +47,7 @@ uint32_t sumOfBytes(uint32_t value) {
 std::optional<MotorolaFault> readRecord(std::string_view line) {
   if (line.size() < 2 || line[0] != 'S' || line[1] < '1' || line[1] > '3') return std::nullopt;
   const uint32_t AB = static_cast<uint32_t>(line[1] - '0') + 1;  // address width in bytes
-  std::optional<uint32_t> count = hexField(line, 3, 2);
+  std::optional<uint32_t> count = hexByteField(line, 3);
   if (!count) return MotorolaFault::Count;
   if (*count <= AB + 1) return std::nullopt;
   std::optional<uint32_t> address = hexField(line, 5, 2 * AB);
@@ -56,12 +56,12 @@ std::optional<MotorolaFault> readRecord(std::string_view line) {
   uint32_t sum = sumOfBytes(*address) + *count;
   int32_t current = static_cast<int32_t>(*address);
   for (uint32_t i = 0; i + AB + 1 < *count; ++i) {
-    std::optional<uint32_t> b = hexField(line, 2 * (AB + i) + 5, 2);
+    std::optional<uint32_t> b = hexByteField(line, 2 * (AB + i) + 5);
     if (!b) return MotorolaFault::DataByte;
     MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
     sum += *b;
   }
-  std::optional<uint32_t> checksum = hexField(line, 2 * *count + 3, 2);
+  std::optional<uint32_t> checksum = hexByteField(line, 2 * *count + 3);
   if (!checksum || ((sum + *checksum) & 0xFF) != 0xFF) return MotorolaFault::Checksum;
   return std::nullopt;
 }
@@ -114,15 +114,15 @@ std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {
     uint32_t written = static_cast<uint32_t>(address) & addressMask;
     line.assign(1, 'S');
     line += kind;
-    appendHex(line, count, 2);
+    appendHexByte(line, count);
     appendHex(line, written, addressDigits);
     uint32_t sum = count + sumOfBytes(written);
     for (int i = 0; i < n; ++i) {
       uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-      appendHex(line, b, 2);
+      appendHexByte(line, b);
       sum += b;
     }
-    appendHex(line, 255 - (sum & 0xFF), 2);
+    appendHexByte(line, 255 - (sum & 0xFF));
     ok = out.writeLine(line);
     address += n;
   }

@@ -58,24 +58,24 @@ int digitValue(char c) {
 
 std::optional<TekFault> readStandardRecord(std::string_view line) {
   if (line.empty() || line[0] != '/') return std::nullopt;
-  std::optional<uint32_t> count = hexField(line, 6, 2);
+  std::optional<uint32_t> count = hexByteField(line, 6);
   if (!count) return TekFault::Count;
   if (*count == 0) return std::nullopt;  // the end record
   std::optional<uint32_t> address = hexField(line, 2, 4);
   if (!address) return TekFault::Address;
-  std::optional<uint32_t> headerSum = hexField(line, 8, 2);
+  std::optional<uint32_t> headerSum = hexByteField(line, 8);
   if (!headerSum || *headerSum != ((nibbleSum(*address, 4) + nibbleSum(*count, 2)) & 0xFF)) {
     return TekFault::AddressChecksum;
   }
   int32_t current = static_cast<int32_t>(*address);
   uint32_t dataSum = 0;
   for (uint32_t j = 1; j <= *count; ++j) {
-    std::optional<uint32_t> b = hexField(line, 2 * j + 8, 2);
+    std::optional<uint32_t> b = hexByteField(line, 2 * j + 8);
     if (!b) return TekFault::DataByte;
     MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
     dataSum += nibbleSum(*b, 2);
   }
-  std::optional<uint32_t> checksum = hexField(line, 2 * *count + 10, 2);
+  std::optional<uint32_t> checksum = hexByteField(line, 2 * *count + 10);
   if (!checksum || *checksum != (dataSum & 0xFF)) return TekFault::Checksum;
   return std::nullopt;
 }
@@ -85,7 +85,7 @@ constexpr uint32_t kMaxAddressDigits = 8;
 
 std::optional<TekFault> readExtendedRecord(std::string_view line) {
   if (line.size() < 4 || line[0] != '%' || line[3] != '6') return std::nullopt;
-  std::optional<uint32_t> length = hexField(line, 2, 2);
+  std::optional<uint32_t> length = hexByteField(line, 2);
   if (!length) return TekFault::Count;
   if (*length == 0) return std::nullopt;
   std::optional<uint32_t> N = hexField(line, 7, 1);
@@ -93,7 +93,7 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
   std::optional<uint32_t> address = hexField(line, 8, *N);
   if (!address) return TekFault::Address;
   int64_t byteCount = (static_cast<int64_t>(*length) - *N - 6) / 2;  // rounded toward zero
-  std::optional<uint32_t> expected = hexField(line, 5, 2);
+  std::optional<uint32_t> expected = hexByteField(line, 5);
   uint32_t sum = 0;
   for (std::size_t i = 1; i < line.size(); ++i) {
     if (i == 4 || i == 5) continue;  // positions 5 and 6: the checksum itself
@@ -103,7 +103,7 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
   // Address arithmetic wraps at 32 bits; WRITEBYTE drops what lies outside the buffer.
   uint32_t current = *address;
   for (int64_t i = 1; i <= byteCount; ++i) {
-    std::optional<uint32_t> b = hexField(line, static_cast<std::size_t>(2 * (i - 1) + *N + 8), 2);
+    std::optional<uint32_t> b = hexByteField(line, static_cast<std::size_t>(2 * (i - 1) + *N + 8));
     if (!b) return TekFault::DataByte;
     MemRout::WRITEBYTE(static_cast<int32_t>(current++), static_cast<int32_t>(*b));
   }
@@ -165,15 +165,15 @@ void buildStandardRecord(std::string& line, int64_t address, int count) {
   uint32_t a = static_cast<uint32_t>(address) & 0xFFFF;
   line.assign(1, '/');
   appendHex(line, a, 4);
-  appendHex(line, static_cast<uint32_t>(count), 2);
-  appendHex(line, (nibbleSum(a, 4) + nibbleSum(static_cast<uint32_t>(count), 2)) & 0xFF, 2);
+  appendHexByte(line, static_cast<uint32_t>(count));
+  appendHexByte(line, (nibbleSum(a, 4) + nibbleSum(static_cast<uint32_t>(count), 2)) & 0xFF);
   uint32_t dataSum = 0;
   for (int i = 0; i < count; ++i) {
     uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHex(line, b, 2);
+    appendHexByte(line, b);
     dataSum += nibbleSum(b, 2);
   }
-  appendHex(line, dataSum & 0xFF, 2);
+  appendHexByte(line, dataSum & 0xFF);
 }
 
 void buildExtendedRecord(std::string& line, int64_t address, int count) {
@@ -183,13 +183,13 @@ void buildExtendedRecord(std::string& line, int64_t address, int count) {
   uint32_t sum = nibbleSum(a, 6) + nibbleSum(length, 2) + 6 + 8;
   for (int i = 0; i < count; ++i) {
     uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHex(data, b, 2);
+    appendHexByte(data, b);
     sum += nibbleSum(b, 2);
   }
   line.assign(1, '%');
-  appendHex(line, length, 2);
+  appendHexByte(line, length);
   line += '6';
-  appendHex(line, sum & 0xFF, 2);
+  appendHexByte(line, sum & 0xFF);
   line += "800";
   appendHex(line, a, 6);
   line += data;
