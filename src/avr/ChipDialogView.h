@@ -1,0 +1,44 @@
+#pragma once
+// The common view of the compare and read-back dialogs: status line in a bevelled frame, start
+// button, progress bar, OK.
+#include "app/QtUi.h"
+#include "avr/AvrControls.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vardo {
+
+class ChipDialogView : public QDialog, public WindowView {
+ public:
+  struct Parts {
+    const std::string& caption;
+    const avr::Label& info;
+    const avr::PushButton& start;
+    const avr::ProgressBar& bar;
+    const avr::PushButton& ok;
+    std::function<void()> onStart;
+    std::function<void()> onOk;
+  };
+  ChipDialogView(Parts parts, QWidget* parent);
+  QWidget* widget() override { return this; }
+  void syncFromState() override;
+
+ protected:
+  void reject() override;
+
+ private:
+  Parts parts_;
+  QLabel* info_;
+  QPushButton* start_;
+  QProgressBar* bar_;
+  QPushButton* ok_;
+};
+
+}  // namespace vardo

@@ -1,0 +1,21 @@
+#pragma once
+// Copying the AVR dialogs' control state into Qt widgets.
+#include "avr/AvrControls.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace vardo::avr {
+
+// Bold Arial 16 px, the dialogs' font.
+void useDialogFont(QWidget* widget);
+void syncLabel(QLabel* widget, const Label& label);
+void syncCheckBox(QCheckBox* widget, const CheckBox& box);
+void syncButton(QPushButton* widget, const PushButton& button);
+// The position is kept inside the range (block reads step past the end).
+void syncProgressBar(QProgressBar* widget, const ProgressBar& bar);
+
+}  // namespace vardo::avr

@@ -1,0 +1,16 @@
+#pragma once
+// The read-back dialog's view.
+#include "avr/ChipDialogView.h"
+#include "avr/TFReadAvr.h"
+
+namespace vardo {
+
+class TFReadAvrView : public ChipDialogView {
+ public:
+  explicit TFReadAvrView(TFReadAvr& w, QWidget* parent = nullptr)
+      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK,
+                             [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); }},
+                       parent) {}
+};
+
+}  // namespace vardo

@@ -1,0 +1,135 @@
+#include "avr/TProgAvrView.h"
+
+#include "avr/QtAvrControls.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vardo {
+
+TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent), window_(window) {
+  avr::useDialogFont(this);
+  setMinimumSize(730, 350);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* grid = new QGridLayout;
+  int row = 0;
+  auto addRow = [&](QLabel*& caption, QLabel*& value) {
+    caption = new QLabel(this);
+    value = new QLabel(this);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(new QLabel(QStringLiteral(":"), this), row, 1);
+    grid->addWidget(value, row, 2);
+    ++row;
+  };
+  addRow(labelFName_, fName_);
+  addRow(labelProz_, proz_);
+  addRow(labelProzSize_, prozSize_);
+  addRow(labelAnzData_, anzData_);
+  addRow(labelDataInfo_, dataInfo_);
+  serienNr_ = new QLabel(this);
+  serienNrDP_ = new QLabel(this);
+  serNr_ = new QLabel(this);
+  setSerNr_ = new QPushButton(this);
+  grid->addWidget(serienNr_, row, 0);
+  grid->addWidget(serienNrDP_, row, 1);
+  auto* serRow = new QHBoxLayout;
+  serRow->addWidget(serNr_);
+  serRow->addStretch();
+  serRow->addWidget(setSerNr_);
+  grid->addLayout(serRow, row, 2);
+  grid->setColumnStretch(2, 1);
+  layout->addLayout(grid);
+
+  auto* infoRow = new QHBoxLayout;
+  labelInfo_ = new QLabel(this);
+  info_ = new QLabel(this);
+  info_->setFrameShape(QFrame::Panel);
+  info_->setFrameShadow(QFrame::Sunken);
+  info_->setMinimumHeight(32);
+  infoRow->addWidget(labelInfo_);
+  infoRow->addWidget(info_, 1);
+  layout->addLayout(infoRow);
+
+  auto* checks = new QHBoxLayout;
+  for (QCheckBox** box : {&reload_, &erase_, &verify_, &setLock_, &reset_}) {
+    *box = new QCheckBox(this);
+    checks->addWidget(*box);
+  }
+  layout->addLayout(checks);
+  connect(reload_, &QCheckBox::toggled, this, [this](bool on) { window_.CBReloadFile.checked = on; });
+  connect(erase_, &QCheckBox::toggled, this, [this](bool on) { window_.ChErase.checked = on; });
+  connect(verify_, &QCheckBox::toggled, this, [this](bool on) { window_.ChVerify.checked = on; });
+  connect(setLock_, &QCheckBox::toggled, this, [this](bool on) { window_.ChSetLock.checked = on; });
+  connect(reset_, &QCheckBox::toggled, this, [this](bool on) { window_.ChReset.checked = on; });
+
+  progBar_ = new QProgressBar(this);
+  progBar_->setTextVisible(false);
+  layout->addWidget(progBar_);
+
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton** b : {&progAvr_, &progCancel_, &res_, &resetOn_, &beenden_}) {
+    *b = new QPushButton(this);
+    (*b)->setAutoDefault(false);
+    buttons->addWidget(*b);
+  }
+  layout->addLayout(buttons);
+  connect(progAvr_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNPROGAVRCLICK); });
+  connect(progCancel_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNPROGCANCELCLICK); });
+  connect(res_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNRESCLICK); });
+  connect(resetOn_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNRESETONCLICK); });
+  connect(beenden_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNBEENDENCLICK); });
+  connect(setSerNr_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNSETSERNRCLICK); });
+  reload_->setFocus();
+  syncFromState();
+}
+
+void TProgAvrView::run(void (TProgAvr::*handler)()) {
+  (window_.*handler)();
+  syncFromState();
+}
+
+void TProgAvrView::reject() {
+  if (window_.RUNNING) return;
+  window_.BTNBEENDENCLICK();
+  QDialog::reject();
+}
+
+void TProgAvrView::syncFromState() {
+  setWindowTitle(toQString(window_.Caption));
+  avr::syncLabel(labelFName_, window_.LabelFName);
+  avr::syncLabel(labelProz_, window_.LabelProz);
+  avr::syncLabel(labelProzSize_, window_.LabelProzSize);
+  avr::syncLabel(labelAnzData_, window_.LabelAnzData);
+  avr::syncLabel(labelDataInfo_, window_.LabelDataInfo);
+  avr::syncLabel(labelInfo_, window_.LabelInfo);
+  avr::syncLabel(fName_, window_.LSFName);
+  avr::syncLabel(proz_, window_.LProz);
+  avr::syncLabel(prozSize_, window_.LProzSize);
+  avr::syncLabel(anzData_, window_.LAnzData);
+  avr::syncLabel(dataInfo_, window_.LSDataInfo);
+  avr::syncLabel(info_, window_.LInfo);
+  avr::syncLabel(serienNr_, window_.LSerienNr);
+  avr::syncLabel(serienNrDP_, window_.LSerienNrDP);
+  avr::syncLabel(serNr_, window_.LSerNr);
+  avr::syncButton(setSerNr_, window_.BtnSetSerNr);
+  avr::syncCheckBox(reload_, window_.CBReloadFile);
+  avr::syncCheckBox(erase_, window_.ChErase);
+  avr::syncCheckBox(verify_, window_.ChVerify);
+  avr::syncCheckBox(setLock_, window_.ChSetLock);
+  avr::syncCheckBox(reset_, window_.ChReset);
+  avr::syncButton(progAvr_, window_.BtnProgAvr);
+  avr::syncButton(res_, window_.BtnRes);
+  avr::syncButton(resetOn_, window_.BtnResetOn);
+  avr::syncButton(progCancel_, window_.BtnProgCancel);
+  avr::syncButton(beenden_, window_.BtnBeenden);
+  avr::syncProgressBar(progBar_, window_.ProgBar);
+}
+
+}  // namespace vardo

@@ -1,0 +1,38 @@
+#pragma once
+// The programming dialog's view: copies TProgAvr's state to its widgets and forwards clicks.
+#include "app/QtUi.h"
+#include "avr/TProgAvr.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vardo {
+
+class TProgAvrView : public QDialog, public WindowView {
+ public:
+  explicit TProgAvrView(TProgAvr& window, QWidget* parent = nullptr);
+  QWidget* widget() override { return this; }
+  void syncFromState() override;
+
+ protected:
+  // Escape and the window manager's close go through BtnBeenden, which is off during a run.
+  void reject() override;
+
+ private:
+  void run(void (TProgAvr::*handler)());
+
+  TProgAvr& window_;
+  QLabel *labelFName_, *labelProz_, *labelProzSize_, *labelAnzData_, *labelDataInfo_, *labelInfo_;
+  QLabel *fName_, *proz_, *prozSize_, *anzData_, *dataInfo_, *info_;
+  QLabel *serienNr_, *serienNrDP_, *serNr_;
+  QPushButton* setSerNr_;
+  QCheckBox *reload_, *erase_, *verify_, *setLock_, *reset_;
+  QPushButton *progAvr_, *res_, *resetOn_, *progCancel_, *beenden_;
+  QProgressBar* progBar_;
+};
+
+}  // namespace vardo

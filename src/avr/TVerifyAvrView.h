@@ -1,0 +1,16 @@
+#pragma once
+// The compare dialog's view.
+#include "avr/ChipDialogView.h"
+#include "avr/TVerifyAvr.h"
+
+namespace vardo {
+
+class TVerifyAvrView : public ChipDialogView {
+ public:
+  explicit TVerifyAvrView(TVerifyAvr& w, QWidget* parent = nullptr)
+      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK,
+                             [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); }},
+                       parent) {}
+};
+
+}  // namespace vardo
