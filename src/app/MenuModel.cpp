@@ -191,18 +191,21 @@ bool MenuModel::offered(const MenuEntry& entry) const {
       return false;
     case MenuKind::Separator: break;
   }
-  // A separator: an offered non-separator before it (after the previous offered separator would
-  // make a double) and one after it.
+  // A separator: an offered item before it, and the next entry that shows after it is an item
+  // (of a run of separators only the last one shows).
   const auto siblings = children(entry.parent);
   auto self = std::find(siblings.begin(), siblings.end(), &entry);
   bool before = false;
-  for (auto it = siblings.begin(); it != self; ++it) {
-    if (!offered(**it)) continue;
-    before = (*it)->kind != MenuKind::Separator;
+  for (auto it = siblings.begin(); it != self && !before; ++it) {
+    before = (*it)->kind != MenuKind::Separator && offered(**it);
   }
   if (!before) return false;
   for (auto it = self + 1; it != siblings.end(); ++it) {
-    if ((*it)->kind != MenuKind::Separator && offered(**it)) return true;
+    if ((*it)->kind == MenuKind::Separator) {
+      if ((*it)->visible) return false;
+    } else if (offered(**it)) {
+      return true;
+    }
   }
   return false;
 }

@@ -167,6 +167,10 @@ class TFMain : public Window {
   // The file name as the panel shows it: names over 30 characters become their first 10
   // characters, "..." and their last 31 characters.
   static std::string shortFileName(const std::string& name);
+  // LOADFILE for the main window's commands. A path that exists but is no regular file (a device
+  // such as /dev/zero, a pipe) counts as not found, like a folder: a reader would wait on it for
+  // ever.
+  static std::string loadImageFile(const std::string& name, int32_t format);
 
  private:
   void connectMenu();

@@ -31,6 +31,17 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string TFMain::loadImageFile(const std::string& name, int32_t format) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(name, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    MemRout::CLEARMEM();
+    return RWFiles::limitText("Error :  File not found  : " + name);
+  }
+  return RWFiles::LOADFILE(name, format);
+}
+
 void TFMain::selectFormat(int32_t format) {
   StatusMsg.text.clear();
   CoTypVar::FILEFORMAT = format;
@@ -51,7 +62,7 @@ void TFMain::openChosenFile(const std::string& path) {
   CoTypVar::AKTFILENAME = CoTypVar::limitText(path, CoTypVar::MAXTEXTLEN);
   CoTypVar::AKTFILEPATH = CoTypVar::limitText(folderOf(path), CoTypVar::MAXTEXTLEN);
   CoTypVar::GETPROZFILEASS();
-  StatusMsg.text = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  StatusMsg.text = loadImageFile(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
 }
 
 void TFMain::MI_DATEI_OEFFNENCLICK() {
@@ -98,7 +109,7 @@ void TFMain::MI_DATEIHINZUFUEGENCLICK() {
   StatusMsg.text.clear();
   if (auto chosen = ui().openFileDialog(fileRequest())) {
     MemRout::CLRMEMFLG = false;
-    const std::string result = RWFiles::LOADFILE(*chosen, CoTypVar::FILEFORMAT);
+    const std::string result = loadImageFile(*chosen, CoTypVar::FILEFORMAT);
     MemRout::CLRMEMFLG = true;
     if (!result.empty()) {
       ui().messageBox(MsgKind::Plain, result, Buttons::Ok);
@@ -120,7 +131,7 @@ void TFMain::LOADQUICKFILE(int32_t N) {
   FUSELOW = FUSEARY[N] & 0xFF;
   FUSEHIGH = (FUSEARY[N] >> 8) & 0xFF;
   FUSEEXT = (FUSEARY[N] >> 16) & 0xFF;
-  RWFiles::LOADFILE(AKTFILENAME, FILEFORMAT);  // its result text is not shown
+  loadImageFile(AKTFILENAME, FILEFORMAT);  // its result text is not shown
   REFRESHINFO();
 }
 

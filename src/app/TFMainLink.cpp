@@ -42,7 +42,7 @@ void TFMain::FORMACTIVATE() {
   }
   ComRt::CLOSECOM();
   if (CoTypVar::AKTFILENAME > " ") {
-    StatusMsg.text = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+    StatusMsg.text = loadImageFile(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
   }
   REFRESHINFO();
 }

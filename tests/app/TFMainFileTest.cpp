@@ -1,0 +1,299 @@
+// The file menu, dropped files and the Quick-Prog list, with a scripted Ui.
+#include "MainWindowFixture.h"
+
+#include "formats/RWFiles.h"
+
+#include <cstdio>
+
+namespace vardo::test {
+namespace {
+
+// One Intel HEX data record.
+std::string intelRecord(int address, const std::string& bytes) {
+  char head[16];
+  std::snprintf(head, sizeof head, ":%02X%04X00", unsigned(bytes.size()), unsigned(address));
+  std::string line = head;
+  unsigned sum = unsigned(bytes.size()) + unsigned(address >> 8) + unsigned(address & 0xFF);
+  for (unsigned char c : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    line += hex;
+    sum += c;
+  }
+  char check[4];
+  std::snprintf(check, sizeof check, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + check + "\r\n";
+}
+
+std::string intelFile(int address, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; i += 16) text += intelRecord(address + int(i), countingBytes(16, int(i)));
+  return text + ":00000001FF\r\n";
+}
+
+class FileMenuTest : public MainWindowTest {
+ protected:
+  FileMenuTest() {
+    CoTypVar::PROZTYP = 5;
+    CoTypVar::FILEFORMAT = RWFiles::INTSTHEX;
+    CoTypVar::AKTFILEPATH = dir.path() + "/";
+    MemRout::INITMEMROUT();
+  }
+};
+
+TEST_F(FileMenuTest, FormatEntriesSetTheFormatOnly) {
+  struct Entry {
+    void (TFMain::*handler)();
+    int32_t code;
+  };
+  const Entry entries[] = {{&TFMain::MI_BINAERCLICK, 0},
+                           {&TFMain::MI_HEXFILECLICK, 1},
+                           {&TFMain::MI_INTELHEXSTANDARDCLICK, 2},
+                           {&TFMain::MI_INTELEXTENDEDFILECLICK, 3},
+                           {&TFMain::MI_TEKTRONIXHEXFILECLICK, 4},
+                           {&TFMain::MI_TEKTRONIXEXTHEXFILECLICK, 5},
+                           {&TFMain::MI_MOTOROLAS1FILECLICK, 6},
+                           {&TFMain::MI_MOTOROLAS2FILECLICK, 7},
+                           {&TFMain::MI_MOTOROLAS3FILECLICK, 8}};
+  MemRout::WRITEBYTE(100, 1);
+  for (const Entry& e : entries) {
+    main.StatusMsg.text = "old";
+    (main.*e.handler)();
+    EXPECT_EQ(CoTypVar::FILEFORMAT, e.code);
+    EXPECT_EQ(main.FileTyp.text, RWFiles::GETFILETYPSTR(e.code));
+    EXPECT_EQ(main.StatusMsg.text, "");
+    EXPECT_EQ(MemRout::MEMSTOPADR, 100);
+  }
+  // The menu entries run the same handlers.
+  main.menu.at("MI_MotorolaS2file").handler();
+  EXPECT_EQ(CoTypVar::FILEFORMAT, 7);
+}
+
+TEST_F(FileMenuTest, OpenLoadsTheChosenFile) {
+  std::filesystem::create_directory(dir.file("images"));
+  const std::string path = imageFile("images/app.hex", intelFile(0, 64));
+  ui.fileAnswers.push_back(path);
+  main.StatusMsg.text = "old";
+  main.MI_DATEI_OEFFNENCLICK();
+  ASSERT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(ui.fileDialogs[0].initialDir, dir.path() + "/");
+  EXPECT_EQ(ui.fileDialogs[0].filter, "All Files (*)");
+  EXPECT_EQ(ui.fileDialogs[0].fileName, "");
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, dir.path() + "/images/");
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(main.MemSize.text, "64 Bytes");
+  EXPECT_EQ(main.FileName.text, TFMain::shortFileName(path));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileMenuTest, CancelledOpenOnlyClearsTheStatus) {
+  CoTypVar::AKTFILENAME = "/x/y.hex";
+  MemRout::WRITEBYTE(20, 1);
+  main.StatusMsg.text = "old";
+  main.MI_DATEI_OEFFNENCLICK();
+  EXPECT_EQ(CoTypVar::AKTFILENAME, "/x/y.hex");
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(main.MemSize.text, "21 Bytes");
+}
+
+TEST_F(FileMenuTest, OpenRestoresTheRememberedSettingsBeforeLoading) {
+  const std::string path = imageFile("plain.bin", countingBytes(300));
+  CoTypVar::AKTFILENAME = path;
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  CoTypVar::PROZTYP = 20;
+  CoTypVar::FUSELOW = 1;
+  CoTypVar::FUSEHIGH = 2;
+  CoTypVar::FUSEEXT = 3;
+  CoTypVar::SETPROZFILEASS();
+  CoTypVar::FILEFORMAT = RWFiles::INTSTHEX;
+  CoTypVar::PROZTYP = 5;
+  ui.fileAnswers.push_back(path);
+  main.MI_DATEI_OEFFNENCLICK();
+  EXPECT_EQ(CoTypVar::FILEFORMAT, RWFiles::BINFILE);
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(main.MemSize.text, "300 Bytes");
+  EXPECT_EQ(main.FuseSetting.text, "Ext.: 03  / High: 02  / Low: 01");
+}
+
+TEST_F(FileMenuTest, OpeningAMissingFileShowsTheLoaderText) {
+  const std::string path = dir.file("gone.hex");
+  ui.fileAnswers.push_back(path);
+  main.MI_DATEI_OEFFNENCLICK();
+  EXPECT_EQ(main.StatusMsg.text, "Error :  File not found  : " + path);
+  EXPECT_EQ(main.MemSize.text, "0 Bytes");
+}
+
+TEST_F(FileMenuTest, OpenTakesTheImagesProcessor) {
+  const std::string path = imageFile("dimmer.bin", imageWithInfoBlock(200, 20, 0xE4, 0xD9, 0xFF, "Dimmer"));
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  ui.fileAnswers.push_back(path);
+  main.MI_DATEI_OEFFNENCLICK();
+  EXPECT_EQ(main.ProzessorTyp.text, "ATMEGA 8  (File Info)");
+  EXPECT_EQ(main.FuseSetting.text, "Ext.: FF  / High: D9  / Low: E4");
+  EXPECT_NE(main.LSDataInfo.text.find("Dimmer"), std::string::npos);
+}
+
+TEST_F(FileMenuTest, SaveWritesInTheCurrentFormat) {
+  MemRout::INITMEMROUT();
+  for (int a = 0; a < 32; ++a) MemRout::WRITEBYTE(a, a);
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  const std::string path = dir.file("out.bin");
+  ui.fileAnswers.push_back(path);
+  main.MI_SAVEDATACLICK();
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, dir.path() + "/");
+  EXPECT_EQ(dir.read("out.bin").size(), 32u);
+}
+
+TEST_F(FileMenuTest, SaveOfAnEmptyBufferReportsInTheStatusLine) {
+  ui.fileAnswers.push_back(dir.file("empty.hex"));
+  main.MI_SAVEDATACLICK();
+  EXPECT_FALSE(main.StatusMsg.text.empty());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("empty.hex")));
+}
+
+TEST_F(FileMenuTest, SaveBufferReportsInABoxAndKeepsTheFolder) {
+  CoTypVar::AKTFILEPATH = "/keep/";
+  ui.fileAnswers.push_back(dir.file("empty.hex"));
+  main.MIDATEISPEICHERNCLICK();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
+  EXPECT_EQ(CoTypVar::AKTFILENAME, dir.file("empty.hex"));
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, "/keep/");
+
+  for (int a = 0; a < 16; ++a) MemRout::WRITEBYTE(a, a);
+  ui.fileAnswers.push_back(dir.file("full.hex"));
+  main.MIDATEISPEICHERNCLICK();
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("full.hex")));
+}
+
+TEST_F(FileMenuTest, MergeAddsTheFileAndKeepsTheFirstName) {
+  const std::string first = imageFile("low.hex", intelFile(0, 32));
+  const std::string second = imageFile("high.hex", intelFile(0x400, 32));
+  ui.fileAnswers.push_back(first);
+  main.MI_DATEI_OEFFNENCLICK();
+  ui.fileAnswers.push_back(second);
+  main.MI_DATEIHINZUFUEGENCLICK();
+  EXPECT_TRUE(MemRout::CLRMEMFLG);
+  EXPECT_EQ(CoTypVar::AKTFILENAME, first);
+  EXPECT_EQ(main.MemSize.text, std::to_string(0x400 + 32) + " Bytes");
+  EXPECT_EQ(MemRout::READBYTE(5), 5);
+  EXPECT_EQ(MemRout::READBYTE(0x405), 5);
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileMenuTest, AFailedMergeSaysSoTwice) {
+  const std::string path = dir.file("missing.hex");
+  ui.fileAnswers.push_back(path);
+  main.MI_DATEIHINZUFUEGENCLICK();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, MsgKind::Plain);
+  EXPECT_EQ(ui.messages[0].text, "Error :  File not found  : " + path);
+  EXPECT_EQ(main.StatusMsg.text, ui.messages[0].text);
+  EXPECT_TRUE(MemRout::CLRMEMFLG);
+}
+
+TEST_F(FileMenuTest, ADroppedFileOpensLikeOpen) {
+  const std::string path = imageFile("drop.hex", intelFile(0, 48));
+  main.openDroppedFile(path);
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, dir.path() + "/");
+  EXPECT_EQ(main.MemSize.text, "48 Bytes");
+  EXPECT_TRUE(ui.fileDialogs.empty());
+}
+
+TEST_F(FileMenuTest, ADroppedFolderChangesNothing) {
+  const std::string path = imageFile("keep.hex", intelFile(0, 48));
+  main.openDroppedFile(path);
+  main.openDroppedFile(dir.path());
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  EXPECT_EQ(main.MemSize.text, "48 Bytes");
+  EXPECT_EQ(main.StatusMsg.text, "Error :  File not found  : " + dir.path());
+  main.openDroppedFile("/dev/null");
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+}
+
+TEST_F(FileMenuTest, ADroppedFileOfAnotherFormatGetsTheReadersMessage) {
+  const std::string path = imageFile("raw.bin", std::string(64, '\x01'));
+  main.openDroppedFile(path);
+  EXPECT_FALSE(main.StatusMsg.text.empty());
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  // Still usable: the next file opens.
+  main.openDroppedFile(imageFile("ok.hex", intelFile(0, 16)));
+  EXPECT_EQ(main.MemSize.text, "16 Bytes");
+}
+
+class QuickProgTest : public FileMenuTest {
+ protected:
+  QuickProgTest() {
+    createMarkerFile();
+    CoTypVar::FILENAMEARY[3] = imageFile("q3.bin", countingBytes(128));
+    CoTypVar::FILEFORMATARY[3] = RWFiles::BINFILE;
+    CoTypVar::PROZTYPARY[3] = 21;
+    CoTypVar::FUSEARY[3] = 0xFF + 0xD9 * 256 + 0xE4 * 65536;
+    CoTypVar::FILENAMEARY[4] = dir.file("gone.bin");
+    CoTypVar::FILEFORMATARY[4] = RWFiles::BINFILE;
+    CoTypVar::PROZTYPARY[4] = 20;
+  }
+};
+
+TEST_F(QuickProgTest, AnEntryBringsItsSettingsAndFile) {
+  CoTypVar::AKTFILEPATH = "/keep/";
+  main.menu.at("FileName3").handler();
+  EXPECT_EQ(CoTypVar::AKTFILENAME, CoTypVar::FILENAMEARY[3]);
+  EXPECT_EQ(CoTypVar::FILEFORMAT, RWFiles::BINFILE);
+  EXPECT_EQ(CoTypVar::PROZTYP, 21);
+  EXPECT_EQ(CoTypVar::FUSELOW, 0xFF);
+  EXPECT_EQ(CoTypVar::FUSEHIGH, 0xD9);
+  EXPECT_EQ(CoTypVar::FUSEEXT, 0xE4);
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, "/keep/");
+  EXPECT_EQ(main.MemSize.text, "128 Bytes");
+  EXPECT_EQ(main.FuseSetting.text, "Ext.: E4  / High: D9  / Low: FF");
+  EXPECT_EQ(CoTypVar::FILENAMEARY[3], dir.file("q3.bin"));  // the order stays
+}
+
+TEST_F(QuickProgTest, AMissingFileShowsNoText) {
+  main.StatusMsg.text = "old";
+  main.FILENAME4CLICK();
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(main.FileName.text, TFMain::shortFileName(dir.file("gone.bin")));
+  EXPECT_EQ(main.MemSize.text, "0 Bytes");
+}
+
+TEST_F(QuickProgTest, ClearingAsksFirst) {
+  main.QPLISTELOESCHEN_CLICK();  // the scripted answer is No
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, MsgKind::Information);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+  EXPECT_EQ(ui.messages[0].text, "Sind Sie sicher !!!");
+  EXPECT_TRUE(main.menu.at("FileName3").visible);
+
+  CoVarStd::LANGUAGE = 2;
+  ui.answers.push_back(Button::Yes);
+  main.QPLISTELOESCHEN_CLICK();
+  EXPECT_EQ(ui.messages[1].text, "Sind Sie sicher !!!");
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(CoTypVar::FILENAMEARY[i], "");
+    EXPECT_EQ(CoTypVar::FILEFORMATARY[i], 2);
+    EXPECT_EQ(CoTypVar::PROZTYPARY[i], 1);
+    EXPECT_EQ(CoTypVar::FUSEARY[i], 0);
+    EXPECT_FALSE(main.menu.at("FileName" + std::to_string(i)).visible);
+  }
+  EXPECT_TRUE(main.menu.at("MI_QuickProg").visible);
+}
+
+TEST_F(QuickProgTest, OutOfRangeEntriesAreIgnored) {
+  CoTypVar::AKTFILENAME = "/x.hex";
+  main.LOADQUICKFILE(0);
+  main.LOADQUICKFILE(21);
+  EXPECT_EQ(CoTypVar::AKTFILENAME, "/x.hex");
+}
+
+}  // namespace
+}  // namespace vardo::test
