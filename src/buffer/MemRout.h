@@ -51,6 +51,37 @@ void WRITEBYTE(int32_t ADR, int32_t B);
 // Fetches one byte: 0 .. 255 inside the window, 0 outside it.
 void READBYTE(int32_t ADR, int32_t& B);
 int32_t READBYTE(int32_t ADR);
+// Runs of bytes for the file readers and writers (a 16 MiB image is 16 million calls otherwise):
+// WRITEBYTES is exactly WRITEBYTE(ADR + i, B[i]) and READBYTES exactly B[i] = READBYTE(ADR + i),
+// for i = 0 .. n-1 in that order, addresses in 32-bit arithmetic.
+inline void WRITEBYTES(int32_t ADR, const uint8_t* B, int32_t n) {
+  if (n <= 0) return;
+  const int64_t first = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(MEMOFFSET)));
+  const int64_t last = first + n - 1;
+  if (last > 2147483647) {  // the run wraps to negative addresses: one by one
+    for (int32_t i = 0; i < n; ++i) WRITEBYTE(static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(i)), B[i]);
+    return;
+  }
+  if (last > MEMSTOPADR) MEMSTOPADR = static_cast<int32_t>(last);
+  if (first < MEMSTARTADR) MEMSTARTADR = static_cast<int32_t>(first);
+  const int64_t lo = first < 0 ? 0 : first;
+  const int64_t hi = last > MAXRAMMEM ? MAXRAMMEM : last;
+  if (lo > hi) return;
+  for (int64_t a = lo; a <= hi && a < FIRSTDATADR; ++a) {
+    if (B[a - first] < 255) {
+      FIRSTDATADR = static_cast<int32_t>(a);
+      break;
+    }
+  }
+  for (int64_t a = lo; a <= hi; ++a) DATARY[a] = B[a - first];
+  DATACHANGED = true;
+}
+inline void READBYTES(int32_t ADR, uint8_t* B, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(i) + static_cast<uint32_t>(MEMOFFSET));
+    B[i] = a < 0 || a > MAXRAMMEM ? 0 : DATARY[a];
+  }
+}
 // Empties the buffer (fill with DEFMEMDAT, sentinels, numeric block fields 0) if CLRMEMFLG is set.
 void CLEARMEM();
 // Sets the defaults and clears; called once by the main window's creation.

@@ -15,7 +15,6 @@ namespace vardo::RWFiles {
 namespace {
 
 using MemRout::CLEARMEM;
-using MemRout::WRITEBYTE;
 
 enum class IntelFault {
   ReadError,
@@ -94,15 +93,21 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   s.KB = static_cast<uint8_t>(s.KB + *type);
   uint32_t n = *count;
   switch (*type) {
-    case 0:
-      for (uint32_t j = 1; j <= n; ++j) {
-        std::optional<uint32_t> b = hexByteField(line, 2 * j + 8);
-        if (!b) return IntelFault::DataByte;
-        WRITEBYTE(storeAddress(s), static_cast<int32_t>(*b));
-        ++s.WADR;
+    case 0: {
+      // Decoded first and stored as one run: the bytes before a faulty one are stored all the same.
+      uint8_t data[255];
+      uint32_t j = 0;
+      for (; j < n; ++j) {
+        std::optional<uint32_t> b = hexByteField(line, 2 * j + 10);
+        if (!b) break;
+        data[j] = static_cast<uint8_t>(*b);
         s.KB = static_cast<uint8_t>(s.KB + *b);
       }
+      MemRout::WRITEBYTES(storeAddress(s), data, static_cast<int32_t>(j));
+      s.WADR += j;
+      if (j < n) return IntelFault::DataByte;
       break;
+    }
     case 2: {
       std::optional<uint32_t> value = hexField(line, 10, 4);
       if (!value) return IntelFault::SegmentRecord;
@@ -184,18 +189,24 @@ constexpr const char* kSegmentSequence[] = {
 };
 
 void buildDataRecord(std::string& line, int64_t address, int count) {
+  uint8_t data[kRecordBytes];
+  MemRout::READBYTES(static_cast<int32_t>(address), data, count);
   uint32_t low = static_cast<uint32_t>(address) & 0xFFFF;
-  line.assign(1, ':');
-  appendHexByte(line, static_cast<uint32_t>(count));
-  appendHex(line, low, 4);
-  line += "00";
+  char text[2 * kRecordBytes + 16];
+  char* p = text;
+  *p++ = ':';
+  p = putHexByte(p, static_cast<uint32_t>(count));
+  p = putHexByte(p, low >> 8);
+  p = putHexByte(p, low & 0xFF);
+  *p++ = '0';
+  *p++ = '0';
   uint32_t sum = static_cast<uint32_t>(count) + (low >> 8) + (low & 0xFF);
   for (int i = 0; i < count; ++i) {
-    uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHexByte(line, b);
-    sum += b;
+    p = putHexByte(p, data[i]);
+    sum += data[i];
   }
-  appendHexByte(line, (0x100 - (sum & 0xFF)) & 0xFF);
+  p = putHexByte(p, (0x100 - (sum & 0xFF)) & 0xFF);
+  line.assign(text, p);
 }
 
 // Type 02 (segment, value = block * 0x1000) or type 04 (linear, value = block).

@@ -146,16 +146,11 @@ void LineWriter::flushPending() {
   pending_.clear();
 }
 
-bool LineWriter::writeLine(std::string& line) {
-  line += "\r\n";
+bool LineWriter::writeLine(std::string_view line) {
   pending_ += line;
+  pending_ += "\r\n";
   if (pending_.size() >= kChunk) flushPending();
   return ok_;
-}
-
-bool LineWriter::writeLine(const char* line) {
-  std::string text(line);
-  return writeLine(text);
 }
 
 bool LineWriter::finish() {

@@ -68,9 +68,8 @@ class LineWriter {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  // Appends CR LF to `line` and writes it. False once any write so far has failed.
-  bool writeLine(std::string& line);
-  bool writeLine(const char* line);
+  // Writes `line` and CR LF. False once any write so far has failed.
+  bool writeLine(std::string_view line);
   // Flushes and closes; false when any write, the flush or the close failed.
   bool finish();
 
@@ -109,10 +108,16 @@ inline std::optional<uint32_t> hexByteField(std::string_view line, std::size_t p
   return hexField(line, pos, 2);  // cut short or no digit: the general rule decides
 }
 
-// Two upper-case hexadecimal digits of `b`: exactly appendHex(out, b, 2).
+// Two upper-case hexadecimal digits of `b` (as appendHex(out, b, 2) gives them).
 inline void appendHexByte(std::string& out, uint32_t b) {
   out.push_back(detail::kUpperDigits[(b >> 4) & 0xF]);
   out.push_back(detail::kUpperDigits[b & 0xF]);
+}
+// The same into a character array; returns the position behind the digits.
+inline char* putHexByte(char* p, uint32_t b) {
+  p[0] = detail::kUpperDigits[(b >> 4) & 0xF];
+  p[1] = detail::kUpperDigits[b & 0xF];
+  return p + 2;
 }
 
 }  // namespace vardo::RWFiles

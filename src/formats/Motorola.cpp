@@ -54,13 +54,18 @@ std::optional<MotorolaFault> readRecord(std::string_view line) {
   if (!address) return MotorolaFault::Address;
   if (*address > static_cast<uint32_t>(MemRout::MAXRAMMEM)) return MotorolaFault::AddressTooBig;
   uint32_t sum = sumOfBytes(*address) + *count;
-  int32_t current = static_cast<int32_t>(*address);
-  for (uint32_t i = 0; i + AB + 1 < *count; ++i) {
+  // Decoded first and stored as one run: the bytes before a faulty one are stored all the same.
+  const uint32_t n = *count - AB - 1;
+  uint8_t data[255];
+  uint32_t i = 0;
+  for (; i < n; ++i) {
     std::optional<uint32_t> b = hexByteField(line, 2 * (AB + i) + 5);
-    if (!b) return MotorolaFault::DataByte;
-    MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
+    if (!b) break;
+    data[i] = static_cast<uint8_t>(*b);
     sum += *b;
   }
+  MemRout::WRITEBYTES(static_cast<int32_t>(*address), data, static_cast<int32_t>(i));
+  if (i < n) return MotorolaFault::DataByte;
   std::optional<uint32_t> checksum = hexByteField(line, 2 * *count + 3);
   if (!checksum || ((sum + *checksum) & 0xFF) != 0xFF) return MotorolaFault::Checksum;
   return std::nullopt;
@@ -117,10 +122,11 @@ std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {
     appendHexByte(line, count);
     appendHex(line, written, addressDigits);
     uint32_t sum = count + sumOfBytes(written);
+    uint8_t data[32];
+    MemRout::READBYTES(static_cast<int32_t>(address), data, n);
     for (int i = 0; i < n; ++i) {
-      uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-      appendHexByte(line, b);
-      sum += b;
+      appendHexByte(line, data[i]);
+      sum += data[i];
     }
     appendHexByte(line, 255 - (sum & 0xFF));
     ok = out.writeLine(line);

@@ -67,14 +67,18 @@ std::optional<TekFault> readStandardRecord(std::string_view line) {
   if (!headerSum || *headerSum != ((nibbleSum(*address, 4) + nibbleSum(*count, 2)) & 0xFF)) {
     return TekFault::AddressChecksum;
   }
-  int32_t current = static_cast<int32_t>(*address);
   uint32_t dataSum = 0;
-  for (uint32_t j = 1; j <= *count; ++j) {
-    std::optional<uint32_t> b = hexByteField(line, 2 * j + 8);
-    if (!b) return TekFault::DataByte;
-    MemRout::WRITEBYTE(current++, static_cast<int32_t>(*b));
+  uint8_t data[255];
+  uint32_t j = 0;
+  for (; j < *count; ++j) {
+    std::optional<uint32_t> b = hexByteField(line, 2 * j + 10);
+    if (!b) break;
+    data[j] = static_cast<uint8_t>(*b);
     dataSum += nibbleSum(*b, 2);
   }
+  // Stored as one run; the bytes before a faulty one are stored all the same.
+  MemRout::WRITEBYTES(static_cast<int32_t>(*address), data, static_cast<int32_t>(j));
+  if (j < *count) return TekFault::DataByte;
   std::optional<uint32_t> checksum = hexByteField(line, 2 * *count + 10);
   if (!checksum || *checksum != (dataSum & 0xFF)) return TekFault::Checksum;
   return std::nullopt;
@@ -101,12 +105,15 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
   }
   if (!expected || digitValue(line.back()) < 0 || *expected != (sum & 0xFF)) return TekFault::ExtChecksum;
   // Address arithmetic wraps at 32 bits; WRITEBYTE drops what lies outside the buffer.
-  uint32_t current = *address;
-  for (int64_t i = 1; i <= byteCount; ++i) {
-    std::optional<uint32_t> b = hexByteField(line, static_cast<std::size_t>(2 * (i - 1) + *N + 8));
-    if (!b) return TekFault::DataByte;
-    MemRout::WRITEBYTE(static_cast<int32_t>(current++), static_cast<int32_t>(*b));
+  uint8_t data[128];  // the length field allows at most 124 bytes
+  int64_t i = 0;
+  for (; i < byteCount; ++i) {
+    std::optional<uint32_t> b = hexByteField(line, static_cast<std::size_t>(2 * i + *N + 8));
+    if (!b) break;
+    data[i] = static_cast<uint8_t>(*b);
   }
+  MemRout::WRITEBYTES(static_cast<int32_t>(*address), data, static_cast<int32_t>(i));
+  if (i < byteCount) return TekFault::DataByte;
   return std::nullopt;
 }
 
@@ -168,10 +175,11 @@ void buildStandardRecord(std::string& line, int64_t address, int count) {
   appendHexByte(line, static_cast<uint32_t>(count));
   appendHexByte(line, (nibbleSum(a, 4) + nibbleSum(static_cast<uint32_t>(count), 2)) & 0xFF);
   uint32_t dataSum = 0;
+  uint8_t data[kRecordBytes];
+  MemRout::READBYTES(static_cast<int32_t>(address), data, count);
   for (int i = 0; i < count; ++i) {
-    uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHexByte(line, b);
-    dataSum += nibbleSum(b, 2);
+    appendHexByte(line, data[i]);
+    dataSum += nibbleSum(data[i], 2);
   }
   appendHexByte(line, dataSum & 0xFF);
 }
@@ -181,10 +189,11 @@ void buildExtendedRecord(std::string& line, int64_t address, int count) {
   uint32_t length = 2 * static_cast<uint32_t>(count) + 14;
   std::string data;
   uint32_t sum = nibbleSum(a, 6) + nibbleSum(length, 2) + 6 + 8;
+  uint8_t bytes[kRecordBytes];
+  MemRout::READBYTES(static_cast<int32_t>(address), bytes, count);
   for (int i = 0; i < count; ++i) {
-    uint32_t b = static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(address + i)));
-    appendHexByte(data, b);
-    sum += nibbleSum(b, 2);
+    appendHexByte(data, bytes[i]);
+    sum += nibbleSum(bytes[i], 2);
   }
   line.assign(1, '%');
   appendHexByte(line, length);

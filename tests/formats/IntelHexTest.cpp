@@ -189,6 +189,56 @@ TEST_F(IntelHexTest, SurvivesJunk) {
   }
 }
 
+TEST_F(IntelHexTest, MergeKeepsTheBytesBeforeAFault) {
+  put(0x10, {7});
+  MemRout::CLRMEMFLG = false;
+  EXPECT_EQ(load(":0300000011223G99\n"), "Error in data byte   -->  Line : 1");
+  MemRout::CLRMEMFLG = true;
+  EXPECT_EQ(bytesAt(0, 3), (std::vector<int>{0x11, 0x22, 0xFF}));
+  EXPECT_EQ(READBYTE(0x10), 7);
+  EXPECT_EQ(MEMSTARTADR, 0);
+  EXPECT_EQ(MEMSTOPADR, 0x10);
+}
+
+// The readers store a record as one run and the writers fetch one: runs must act exactly like
+// byte-by-byte WRITEBYTE and READBYTE, at the edges of the buffer and of 32-bit addresses too.
+TEST_F(IntelHexTest, RunsOfBytesActLikeSingleBytes) {
+  struct State {
+    int32_t start, stop, firstData;
+    bool changed;
+    std::vector<int> cells;
+    bool operator==(const State&) const = default;
+  };
+  auto state = [](int32_t adr, int32_t n) {
+    std::vector<int> cells;
+    for (int64_t a = adr - 2; a < static_cast<int64_t>(adr) + n + 2; ++a) {
+      cells.push_back(READBYTE(static_cast<int32_t>(a)));
+    }
+    return State{MEMSTARTADR, MEMSTOPADR, MemRout::FIRSTDATADR, MemRout::DATACHANGED, cells};
+  };
+  const std::vector<uint8_t> bytes = {255, 255, 3, 0, 255, 9, 255, 1};
+  const int32_t n = static_cast<int32_t>(bytes.size());
+  for (int32_t adr : {0, 100, -3, -8, -100, MemRout::MAXRAMMEM - 3, MemRout::MAXRAMMEM + 1, 2147483647 - 4}) {
+    for (int32_t earlierWrite : {-1, 50, 103}) {
+      MemRout::CLEARMEM();
+      if (earlierWrite >= 0) WRITEBYTE(earlierWrite, 0);
+      for (int32_t i = 0; i < n; ++i) {
+        WRITEBYTE(static_cast<int32_t>(static_cast<uint32_t>(adr) + static_cast<uint32_t>(i)), bytes[i]);
+      }
+      State single = state(adr, n);
+      MemRout::CLEARMEM();
+      if (earlierWrite >= 0) WRITEBYTE(earlierWrite, 0);
+      MemRout::WRITEBYTES(adr, bytes.data(), n);
+      EXPECT_TRUE(state(adr, n) == single) << adr << " " << earlierWrite;
+      uint8_t fetched[8];
+      MemRout::READBYTES(adr, fetched, n);
+      for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(fetched[i], READBYTE(static_cast<int32_t>(static_cast<uint32_t>(adr) + static_cast<uint32_t>(i))));
+      }
+    }
+  }
+}
+
 // --- writing ---------------------------------------------------------------------------------
 
 TEST_F(IntelHexTest, WritesFourBytesAsOneRecord) {
