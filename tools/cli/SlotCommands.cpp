@@ -1,0 +1,398 @@
+// vardo-cli slot-store, slot-list, slot-erase-all, slot-scheme and dump: the main window's slot
+// commands and the hex-dump viewer from a shell. They run the very commands of the program (the
+// main window's state included), answer its questions from flags, and print its messages on
+// stderr. Ctrl-C during a store or an erase presses the dialog's cancel button.
+#include "Command.h"
+#include "ConsoleUi.h"
+#include "FormatArg.h"
+
+#include "app/TFMain.h"
+#include "buffer/MemRout.h"
+#include "formats/RWFiles.h"
+#include "link/BridgeBackend.h"
+#include "link/ComRt.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "slots/SlotCommands.h"
+#include "slots/TFFlashSave.h"
+#include "viewer/TShowRom.h"
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+namespace {
+
+constexpr int32_t kBaud = 115200;
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+// The console Ui that turns Ctrl-C into a click on the store dialog's cancel button.
+class SlotConsoleUi : public ConsoleUi {
+ public:
+  TFFlashSave* dialog = nullptr;
+  void processEvents() override {
+    if (interrupted && dialog && dialog->visible) dialog->BTNABBRECHENCLICK();
+  }
+};
+
+// A bridge driver that sees no devices: an explicit device path is used as it is.
+class NoBridge : public BridgeBackend {
+ public:
+  int listCount(uint32_t& count) override {
+    count = 0;
+    return 0;
+  }
+  int listDescription(uint32_t, char* buffer, size_t size) override {
+    if (size > 0) buffer[0] = '\0';
+    return 2;
+  }
+  int openByDescription(const char*) override { return 2; }
+  int close() override { return 0; }
+  int queueStatus(uint32_t& bytes) override {
+    bytes = 0;
+    return 3;
+  }
+  int read(uint8_t*, uint32_t, uint32_t& got) override {
+    got = 0;
+    return 3;
+  }
+  int write(const uint8_t*, uint32_t, uint32_t& written) override {
+    written = 0;
+    return 3;
+  }
+};
+
+struct Args {
+  std::map<std::string, std::string> flags;
+  std::vector<std::string> positional;
+};
+
+// "--name VALUE" or "--name=VALUE" for the known names; anything else starting with "--" is an
+// error. --yes and --no are taken by the console Ui before.
+bool parse(const std::vector<std::string>& in, const std::vector<std::string>& known, Args& out, std::string& error) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    const std::string& a = in[i];
+    if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    std::string name = a.substr(2);
+    std::string value;
+    const auto eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else if (i + 1 < in.size()) {
+      value = in[++i];
+    } else {
+      error = "missing value for --" + name;
+      return false;
+    }
+    bool isKnown = false;
+    for (const auto& k : known) isKnown = isKnown || k == name;
+    if (!isKnown) {
+      error = "unknown option --" + name;
+      return false;
+    }
+    out.flags[name] = value;
+  }
+  return true;
+}
+
+std::optional<int32_t> parseNumber(const std::string& s, int32_t lo, int32_t hi) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int32_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
+// 1..10 for "COM1" ... "COM10" (any letter case).
+std::optional<int32_t> comPortNumber(const std::string& name) {
+  if (name.size() < 4 || name.size() > 5) return std::nullopt;
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
+  }
+  const auto n = parseNumber(name.substr(3), 1, 10);
+  if (!n || name[3] == '0') return std::nullopt;
+  return n;
+}
+
+// The process state of one programmer job: the console Ui, the link on the chosen port, the main
+// window and the slot dialog with the slot commands bound to it.
+class Session {
+ public:
+  Session() : scope_(ui) {
+    ui.answer = Button::Yes;  // the command itself is the confirmation (--no declines)
+    ui.dialog = &dialog;
+    previous_ = std::signal(SIGINT, onInterrupt);
+  }
+  ~Session() {
+    ComRt::DESTROYCOM();
+    ComRt::setPortPath("");
+    setBridgeBackend(nullptr);
+    std::signal(SIGINT, previous_);
+  }
+
+  // False (with `error` set) for a port that is neither COM1..COM10 nor a device path.
+  bool usePort(const std::string& port, std::string& error) {
+    const auto com = comPortNumber(port);
+    if (!com) {
+      if (port.empty() || port.front() != '/') {
+        error = "--port takes COM1..COM10 or a device path";
+        return false;
+      }
+      setBridgeBackend(&noBridge_);
+      ComRt::setPortPath(port);
+    }
+    CoTypVar::AKTPORT = com.value_or(1);
+    CoTypVar::BAUD = kBaud;
+    ComRt::CREATECOM();
+    return true;
+  }
+
+  // The connection check of the main window's activation: identity, flash code, slot count.
+  bool connectionCheck() {
+    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+    const bool ok = progrout::TESTPROGRAMMERREADY();
+    ComRt::CLOSECOM();
+    return ok;
+  }
+
+  SlotMenuFrame frame() {
+    SlotMenuFrame f;
+    f.setStatus = [this](const std::string& t) { main.StatusMsg.text = t; };
+    f.status = [this] { return main.StatusMsg.text; };
+    f.refreshInfo = [this] { main.REFRESHINFO(); };
+    f.lkorr = [this](const std::string& s) { return main.LKORR(s); };
+    f.loadFileList = [this] { return main.LOADFILELIST(); };
+    f.fileNameVisible = [this] { main.FILENAMEVISIBLE(); };
+    f.connectionCheck = [this] { main.VERBINDUNGPRFEN1CLICK(); };
+    return f;
+  }
+
+  SlotConsoleUi ui;
+  TFMain main;
+  TFFlashSave dialog;
+
+ private:
+  ConsoleUiScope scope_;
+  NoBridge noBridge_;
+  void (*previous_)(int) = SIG_DFL;
+};
+
+const Command* findCommand(const char* name) {
+  for (const auto& c : commandTable()) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// Takes the console flags and the known options; prints a usage error on failure.
+bool prepare(const Command& self, std::vector<std::string> in, const std::vector<std::string>& known, Session& s,
+             Args& a, int& exitCode) {
+  std::string error;
+  if (!s.ui.takeFlags(in, error) || !parse(in, known, a, error)) {
+    exitCode = usageError(self, error);
+    return false;
+  }
+  const auto lang = a.flags.count("lang") ? a.flags["lang"] : std::string("en");
+  if (lang != "en" && lang != "de") {
+    exitCode = usageError(self, "--lang must be de or en");
+    return false;
+  }
+  CoVarStd::LANGUAGE = lang == "de" ? CoVarStd::DEUTSCH : CoVarStd::ENGLISH;
+  return true;
+}
+
+bool needPort(const Command& self, Session& s, Args& a, int& exitCode) {
+  std::string error;
+  if (!a.flags.count("port")) {
+    exitCode = usageError(self, "--port is required");
+    return false;
+  }
+  if (!s.usePort(a.flags["port"], error)) {
+    exitCode = usageError(self, error);
+    return false;
+  }
+  return true;
+}
+
+bool formatOf(const Command& self, Args& a, int32_t& format, int& exitCode) {
+  format = RWFiles::INTSTHEX;
+  if (!a.flags.count("format")) return true;
+  const auto code = parseFormatArg(a.flags["format"]);
+  if (!code) {
+    exitCode = usageError(self, "unknown format '" + a.flags["format"] + "' (" + std::string(kFormatChoices) + ")");
+    return false;
+  }
+  format = *code;
+  return true;
+}
+
+void printDirectory(Session& s) {
+  for (int n = 1; n <= progrout::PGFILEANZ; ++n) {
+    std::printf("%s\n", s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption.c_str());
+  }
+}
+
+int runSlotStore(const std::vector<std::string>& in) {
+  const Command& self = *findCommand("slot-store");
+  Session s;
+  Args a;
+  int rc = kExitOk;
+  if (!prepare(self, in, {"port", "format", "lang"}, s, a, rc)) return rc;
+  if (a.positional.size() != 2) return usageError(self, "expected a slot number and an image file");
+  const auto slot = parseNumber(a.positional[0], 1, 16);
+  if (!slot) return usageError(self, "slot '" + a.positional[0] + "' is not a number from 1 to 16");
+  int32_t format = 0;
+  if (!formatOf(self, a, format, rc) || !needPort(self, s, a, rc)) return rc;
+
+  // As opening the file and the main window's activation would: the image in the buffer, the
+  // programmer's storage known for the size limits.
+  CoTypVar::AKTFILENAME = a.positional[1];
+  CoTypVar::FILEFORMAT = format;
+  const std::string loaded = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format);
+  if (!loaded.empty()) {
+    std::fprintf(stderr, "vardo-cli: %s\n", loaded.c_str());
+    return kExitFailed;
+  }
+  if (s.connectionCheck() && progrout::PROGRTYP == progrout::VARDO && *slot > progrout::PGFILEANZ) {
+    std::fprintf(stderr, "vardo-cli: the programmer has %d slots; slot %d does not exist\n", progrout::PGFILEANZ,
+                 *slot);
+    return kExitFailed;
+  }
+  const SlotMenuFrame frame = s.frame();
+  DATENINFLASHSENDEN(s.dialog, frame, *slot);
+  const bool stored = s.main.StatusMsg.text == s.main.LKORR("Daten erfolgreich in Programmer uebertragen");
+  if (!s.main.StatusMsg.text.empty()) std::fprintf(stderr, "vardo-cli: %s\n", s.main.StatusMsg.text.c_str());
+  if (!stored) return kExitFailed;
+  printDirectory(s);
+  return kExitOk;
+}
+
+int runSlotList(const std::vector<std::string>& in) {
+  const Command& self = *findCommand("slot-list");
+  Session s;
+  Args a;
+  int rc = kExitOk;
+  if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
+  if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
+  if (!needPort(self, s, a, rc)) return rc;
+  s.main.MI_LOADFILELISTCLICK();
+  if (s.ui.errorsShown > 0) return kExitFailed;
+  printDirectory(s);
+  return kExitOk;
+}
+
+int runSlotEraseAll(const std::vector<std::string>& in) {
+  const Command& self = *findCommand("slot-erase-all");
+  Session s;
+  Args a;
+  int rc = kExitOk;
+  if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
+  if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
+  if (!needPort(self, s, a, rc)) return rc;
+  const SlotMenuFrame frame = s.frame();
+  MI_DELPROGFLASHCLICK(s.dialog, frame);
+  if (interrupted) {
+    std::fprintf(stderr, "vardo-cli: cancelled; the remaining sectors were not erased\n");
+    return kExitFailed;
+  }
+  return s.main.StatusMsg.text == s.main.LKORR("Bereit") ? kExitOk : kExitFailed;
+}
+
+int runSlotScheme(const std::vector<std::string>& in) {
+  const Command& self = *findCommand("slot-scheme");
+  Session s;
+  Args a;
+  int rc = kExitOk;
+  if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
+  if (a.positional.size() != 1 || (a.positional[0] != "4" && a.positional[0] != "16")) {
+    return usageError(self, "expected the slot count 4 or 16");
+  }
+  if (!needPort(self, s, a, rc)) return rc;
+  const int32_t count = a.positional[0] == "4" ? 4 : 16;
+  const SlotMenuFrame frame = s.frame();
+  if (s.ui.answer == Button::No) return kExitFailed;
+  if (count == 4) {
+    MI_PGFILEANZ4CLICK(s.dialog, frame);
+  } else {
+    MI_PGFILEANZ16CLICK(s.dialog, frame);
+  }
+  if (progrout::PROGRTYP != progrout::VARDO || progrout::PGFILEANZ != count) {
+    std::fprintf(stderr, "vardo-cli: the programmer did not report %d slots\n", count);
+    return kExitFailed;
+  }
+  printDirectory(s);
+  return kExitOk;
+}
+
+int runDump(const std::vector<std::string>& in) {
+  const Command& self = *findCommand("dump");
+  Session s;
+  Args a;
+  int rc = kExitOk;
+  if (!prepare(self, in, {"source", "block", "port", "format", "lang"}, s, a, rc)) return rc;
+  static const std::map<std::string, int> kSources = {{"flash", 1}, {"ram", 2}, {"storage", 3}, {"buffer", 4}};
+  const auto src = a.flags.count("source") ? kSources.find(a.flags["source"]) : kSources.end();
+  if (src == kSources.end()) return usageError(self, "--source takes flash, ram, storage or buffer");
+  const auto block = a.flags.count("block") ? parseNumber(a.flags["block"], TShowRom::kAdrMin, TShowRom::kAdrMax)
+                                            : std::optional<int32_t>(0);
+  if (!block) return usageError(self, "--block takes a number from 0 to 511");
+  if (src->second == 4) {
+    if (a.positional.size() != 1) return usageError(self, "--source buffer needs an image file");
+    int32_t format = 0;
+    if (!formatOf(self, a, format, rc)) return rc;
+    const std::string loaded = RWFiles::LOADFILE(a.positional[0], format);
+    if (!loaded.empty()) {
+      std::fprintf(stderr, "vardo-cli: %s\n", loaded.c_str());
+      return kExitFailed;
+    }
+  } else {
+    if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
+    if (!needPort(self, s, a, rc)) return rc;
+  }
+  TShowRom viewer;
+  viewer.FORMACTIVATE();
+  viewer.selectSource(src->second);
+  viewer.setAdr(*block);
+  viewer.BTN_EINLESENCLICK();
+  for (const auto& line : viewer.RomWin) std::printf("%s\n", line.c_str());
+  return s.ui.errorsShown > 0 ? kExitFailed : kExitOk;
+}
+
+const std::string kPortUsage = "--port COM1..COM10|DEVICE";
+
+const CommandRegistration r1{Command{"slot-store", "N FILE " + kPortUsage + " [--format FMT] [--lang de|en]",
+                                     "store an image file in programmer slot N (1..16); prints the slot directory "
+                                     "(FMT default intel)",
+                                     runSlotStore}};
+const CommandRegistration r2{Command{"slot-list", kPortUsage + " [--lang de|en]",
+                                     "read the programmer's slot directory and print one caption per slot",
+                                     runSlotList}};
+const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no] [--lang de|en]",
+                                     "erase all slots of the programmer (Ctrl-C stops after the current sector)",
+                                     runSlotEraseAll}};
+const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no] [--lang de|en]",
+                                     "erase the programmer's storage and switch it to 4 or 16 slots",
+                                     runSlotScheme}};
+const CommandRegistration r5{Command{"dump",
+                                     "--source flash|ram|storage|buffer --block N [" + kPortUsage +
+                                         "] [FILE --format FMT]",
+                                     "print the hex dump of 256 target bytes, 256 programmer RAM bytes, one storage "
+                                     "sector or the image file from block N (0..511)",
+                                     runDump}};
+
+}  // namespace
+}  // namespace vardo::cli
