@@ -17,6 +17,7 @@
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
+#include "ui/Clock.h"
 
 #include <unistd.h>
 
@@ -335,12 +336,24 @@ bool takeSerialSettings(const ParsedArgs& p, const Command& cmd, int& exitCode) 
   return true;
 }
 
+// The real clock, counting the waits the workflow itself prescribes (every DELAYMS and pause of
+// the run goes through the clock; receive time-outs do not).
+class CountingClock : public SteadyClock {
+ public:
+  void sleepMs(int64_t ms) override {
+    if (ms > 0) slept += ms;
+    SteadyClock::sleepMs(ms);
+  }
+  int64_t slept = 0;
+};
+
 int runProgram(const std::vector<std::string>& args) {
   const Command& cmd = self("program");
   ParsedArgs p;
   std::string error;
   if (!parseArgs(args, {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant"},
-                 {"--no-reload", "--no-erase", "--verify", "--no-lock", "--no-reset"}, p, error)) {
+                 {"--no-reload", "--no-erase", "--verify", "--no-lock", "--no-reset", "--timing"}, p,
+                 error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -364,9 +377,18 @@ int runProgram(const std::vector<std::string>& args) {
   dlg.ChSetLock.checked = !p.switches.count("--no-lock");
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
+  CountingClock countingClock;
+  setClock(&countingClock);
+  const int64_t startMs = countingClock.nowMs();
   dlg.BTNPROGAVRCLICK();
+  const int64_t runMs = countingClock.nowMs() - startMs;
+  setClock(nullptr);
   s.ui.printProgress();
   s.ui.endLine();
+  if (p.switches.count("--timing")) {
+    std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)runMs,
+                 (long long)countingClock.slept);
+  }
   CoTypVar::SETPROZFILEASS();
   CoTypVar::SAVEDEFAULTDATA();
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption.empty() ? "programming failed" : dlg.LInfo.caption);
@@ -457,7 +479,7 @@ const CommandRegistration programRegistration{Command{
     "program",
     "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor CODE] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT]",
+    "[--variant TEXT] [--timing]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
     "reset release, history journal); --processor/--fuses win over the image's own",
     runProgram}};
