@@ -16,8 +16,11 @@
 #include "settings/CoVarStd.h"
 #include "slots/SlotCommands.h"
 #include "slots/TFFlashSave.h"
+#include "ui/Clock.h"
 #include "viewer/TShowRom.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -41,6 +44,30 @@ class SlotConsoleUi : public ConsoleUi {
     if (interrupted && dialog && dialog->visible) dialog->BTNABBRECHENCLICK();
   }
 };
+
+// The real clock, counting the waits the program prescribes (every sleep goes through it; the
+// serial port waits for answers with poll(), not with the clock).
+class CountingClock : public SteadyClock {
+ public:
+  void sleepMs(int64_t ms) override {
+    if (ms > 0) slept += ms;
+    SteadyClock::sleepMs(ms);
+  }
+  int64_t slept = 0;
+};
+
+int64_t wallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Takes the switch `name` out of `args`; true when it was there.
+bool takeSwitch(std::vector<std::string>& args, const std::string& name) {
+  const auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
 
 // A bridge driver that sees no devices: an explicit device path is used as it is.
 class NoBridge : public BridgeBackend {
@@ -246,11 +273,12 @@ void printDirectory(Session& s) {
   }
 }
 
-int runSlotStore(const std::vector<std::string>& in) {
+int runSlotStore(std::vector<std::string> in) {
   const Command& self = *findCommand("slot-store");
   Session s;
   Args a;
   int rc = kExitOk;
+  const bool timing = takeSwitch(in, "--timing");
   if (!prepare(self, in, {"port", "format", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 2) return usageError(self, "expected a slot number and an image file");
   const auto slot = parseNumber(a.positional[0], 1, 16);
@@ -267,13 +295,22 @@ int runSlotStore(const std::vector<std::string>& in) {
     std::fprintf(stderr, "vardo-cli: %s\n", loaded.c_str());
     return kExitFailed;
   }
+  CountingClock counting;
+  setClock(&counting);
+  const int64_t start = wallMs();
   if (s.connectionCheck() && progrout::PROGRTYP == progrout::VARDO && *slot > progrout::PGFILEANZ) {
     std::fprintf(stderr, "vardo-cli: the programmer has %d slots; slot %d does not exist\n", progrout::PGFILEANZ,
                  *slot);
+    setClock(nullptr);
     return kExitFailed;
   }
   const SlotMenuFrame frame = s.frame();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
+  setClock(nullptr);
+  if (timing) {
+    std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)(wallMs() - start),
+                 (long long)counting.slept);
+  }
   const bool stored = s.main.StatusMsg.text == s.main.LKORR("Daten erfolgreich in Programmer uebertragen");
   if (!s.main.StatusMsg.text.empty()) std::fprintf(stderr, "vardo-cli: %s\n", s.main.StatusMsg.text.c_str());
   if (!stored) return kExitFailed;
@@ -374,7 +411,8 @@ int runDump(const std::vector<std::string>& in) {
 
 const std::string kPortUsage = "--port COM1..COM10|DEVICE";
 
-const CommandRegistration r1{Command{"slot-store", "N FILE " + kPortUsage + " [--format FMT] [--lang de|en]",
+const CommandRegistration r1{Command{"slot-store",
+                                     "N FILE " + kPortUsage + " [--format FMT] [--lang de|en] [--timing]",
                                      "store an image file in programmer slot N (1..16); prints the slot directory "
                                      "(FMT default intel)",
                                      runSlotStore}};
