@@ -224,13 +224,17 @@ void TFMainView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFMainView::dropEvent(QDropEvent* event) {
-  const QString path = firstLocalFile(event->mimeData());
-  if (path.isEmpty()) return;
-  event->acceptProposedAction();
+  if (dropFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+bool TFMainView::dropFiles(const QMimeData* mime) {
+  const QString path = firstLocalFile(mime);
+  if (path.isEmpty()) return false;
   const std::string file = toStdString(path);
   // Opened after the drop has finished, so that the source application is not kept waiting on a
   // load or a message box.
   QTimer::singleShot(0, this, [this, file] { runHandler([this, file] { window_.openDroppedFile(file); }); });
+  return true;
 }
 
 }  // namespace vardo

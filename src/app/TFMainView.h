@@ -14,6 +14,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 
 namespace vardo {
 
@@ -27,6 +28,9 @@ class TFMainView : public QMainWindow, public WindowView {
   // (a click that arrives while a long command lets events through).
   void runHandler(const std::function<void()>& handler);
   bool handlerRunning() const { return handlerRunning_; }
+  // What a drop of `mime` does: true when it names a local file, which is then opened (after the
+  // drop has finished, from the event loop).
+  bool dropFiles(const QMimeData* mime);
 
   // The widgets, for tests.
   QAction* actionOf(const std::string& control) const;

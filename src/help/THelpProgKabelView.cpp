@@ -29,7 +29,7 @@ QString signalAt(int pin, PinOf pinOf) {
 }
 
 void drawPin(QPainter& p, QPointF centre, qreal radius, int pin, const QString& signal,
-             bool labelAbove) {
+             bool labelAbove, qreal labelGap = 2) {
   const bool used = !signal.isEmpty();
   p.setPen(QPen(Qt::black, 1.2));
   p.setBrush(used ? signalColour(signal) : QColor(225, 225, 225));
@@ -45,8 +45,8 @@ void drawPin(QPainter& p, QPointF centre, qreal radius, int pin, const QString& 
   f.setPixelSize(10);
   p.setFont(f);
   p.setPen(signalColour(signal));
-  const qreal dy = labelAbove ? -radius - 12 : radius + 2;
-  p.drawText(QRectF(centre.x() - 30, centre.y() + dy, 60, 12), Qt::AlignCenter, signal);
+  const qreal dy = labelAbove ? -radius - 12 - labelGap : radius + labelGap;
+  p.drawText(QRectF(centre.x() - 20, centre.y() + dy, 40, 12), Qt::AlignCenter, signal);
 }
 
 // A 2 x 3 pin header: odd pins in the upper row, even pins in the lower row.
@@ -60,13 +60,14 @@ void drawHeader(QPainter& p, QRectF area, const QString& caption, bool needles, 
   } else {
     p.drawRoundedRect(body, 6, 6);
     p.setBrush(QColor(70, 70, 80));
-    p.drawRect(QRectF(body.center().x() - 14, body.bottom(), 28, 8));  // polarisation key
+    p.drawRect(QRectF(body.left() - 8, body.center().y() - 14, 8, 28));  // polarisation key
   }
   for (int pin = 1; pin <= 6; ++pin) {
     const int column = (pin - 1) / 2;
     const bool upper = pin % 2 == 1;
     const QPointF centre(body.left() + 30 + column * 40, upper ? body.top() + 26 : body.bottom() - 26);
-    drawPin(p, centre, needles ? 9 : 11, pin, signalAt(pin, pinOf), upper);
+    // Labels outside the dark plug body, inside the light adapter.
+    drawPin(p, centre, needles ? 9 : 11, pin, signalAt(pin, pinOf), upper, needles ? 2 : 16);
   }
   p.setPen(Qt::black);
   QFont f = p.font();
@@ -83,15 +84,15 @@ void drawSubD(QPainter& p, QRectF area, const QString& caption, PinOf pinOf) {
   const qreal cx = area.center().x();
   const qreal top = area.top() + 40;
   QPolygonF shell;
-  shell << QPointF(cx - 90, top) << QPointF(cx + 90, top) << QPointF(cx + 72, top + 90)
-        << QPointF(cx - 72, top + 90);
+  shell << QPointF(cx - 104, top) << QPointF(cx + 104, top) << QPointF(cx + 84, top + 90)
+        << QPointF(cx - 84, top + 90);
   p.setPen(QPen(Qt::black, 2));
   p.setBrush(QColor(190, 195, 205));
   p.drawPolygon(shell);
   for (int pin = 1; pin <= 9; ++pin) {
     const bool upper = pin <= 5;
     const int index = upper ? pin - 1 : pin - 6;
-    const qreal x = upper ? cx + 64 - index * 32 : cx + 48 - index * 32;
+    const qreal x = upper ? cx + 80 - index * 40 : cx + 60 - index * 40;
     drawPin(p, QPointF(x, upper ? top + 24 : top + 64), 11, pin, signalAt(pin, pinOf), upper);
   }
   p.setPen(Qt::black);
