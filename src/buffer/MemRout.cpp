@@ -2,9 +2,17 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace vardo::MemRout {
 
-uint8_t DATARY[MAXRAMMEM + 1];
+// Aligned to 2 MiB and marked for huge pages before anything touches it: the first clear then
+// faults in 8 pages instead of 4096, which is most of the cost of a load in a fresh process.
+alignas(1 << 21) uint8_t DATARY[MAXRAMMEM + 1];
+
+namespace {
+const bool kHugePagesAdvised = [] { return ::madvise(DATARY, sizeof DATARY, MADV_HUGEPAGE) == 0; }();
+}  // namespace
 
 int32_t MEMSTARTADR = 0;
 int32_t MEMSTOPADR = 0;
