@@ -1,6 +1,49 @@
 #!/usr/bin/env bash
-# Starts the program from a release build. Until the desktop window exists this shows the
-# command-line tool's help.
+# Starts the desktop program from a build folder with a simulated programmer attached:
+# vardo-sim serves a pseudo-terminal (its state, the stored slots included, kept in the build
+# folder), COM1 points at it through ComPortsW.TXT in the program folder, and the simulator stops
+# when the program exits. A ComPortsW.TXT the user made is never overwritten; with a real
+# programmer on USB the program takes the USB bridge by itself.
 set -euo pipefail
-build=${1:-build/release}
-exec "$build/tools/cli/vardo-cli" --help
+build=$(cd "${1:-build/release}" && pwd)
+program="$build/src/vardo"
+simulator="$build/tools/sim/vardo-sim"
+for f in "$program" "$simulator"; do
+  if [ ! -x "$f" ]; then
+    echo "run: $f is missing; build first (make run does)" >&2
+    exit 1
+  fi
+done
+
+state="$build/sim-state"
+link="$build/sim-link/vardo-sim.pty"
+mkdir -p "$state" "$(dirname "$link")"
+rm -f "$link"
+
+"$simulator" --link "$link" --state "$state" --pace &
+sim_pid=$!
+stop_simulator() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+trap stop_simulator EXIT
+
+for _ in $(seq 50); do
+  [ -e "$link" ] && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "run: vardo-sim did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+portmap="$(dirname "$program")/ComPortsW.TXT"
+if [ ! -e "$portmap" ]; then
+  printf 'COM1=%s\n' "$link" > "$portmap"
+  echo "run: COM1 is the simulated programmer ($link)"
+else
+  echo "run: using the existing $portmap"
+fi
+
+# Not exec: the trap stops the simulator when the program ends.
+"$program"
