@@ -3,6 +3,7 @@
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +25,9 @@ std::string LOADBINFILE(const std::string& fileName) {
   int64_t adr = 0;
   while (adr < kBinLimit) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
-    for (std::size_t i = 0; i < n && adr < kBinLimit; ++i, ++adr) {
-      MemRout::WRITEBYTE(static_cast<int32_t>(adr), chunk[i]);
-    }
+    const int64_t take = std::min<int64_t>(static_cast<int64_t>(n), kBinLimit - adr);
+    MemRout::WRITEBYTES(static_cast<int32_t>(adr), chunk.data(), static_cast<int32_t>(take));
+    adr += take;
     if (n < chunk.size()) break;
   }
   // A platform read failure ends the load with a message instead of aborting the program.
@@ -46,10 +47,9 @@ std::string SAVEBINFILE(const std::string& fileName) {
   std::array<unsigned char, kChunk> chunk;
   const int64_t stop = MemRout::MEMSTOPADR;
   for (int64_t adr = MemRout::MEMSTARTADR; adr <= stop && !std::ferror(f);) {
-    std::size_t n = 0;
-    for (; n < chunk.size() && adr <= stop; ++n, ++adr) {
-      chunk[n] = static_cast<unsigned char>(MemRout::READBYTE(static_cast<int32_t>(adr)));
-    }
+    const auto n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), stop - adr + 1));
+    MemRout::READBYTES(static_cast<int32_t>(adr), chunk.data(), static_cast<int32_t>(n));
+    adr += static_cast<int64_t>(n);
     if (std::fwrite(chunk.data(), 1, n, f) != n) break;
   }
   // A platform write failure ends the save with a message; the partly written file stays.
