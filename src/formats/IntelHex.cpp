@@ -84,7 +84,7 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   std::optional<uint32_t> count = hexByteField(line, 2);
   if (!count) return IntelFault::CounterByte;
   if (*count == 0) return std::nullopt;  // skipped before address and type are looked at
-  std::optional<uint32_t> address = hexField(line, 4, 4);
+  std::optional<uint32_t> address = hexFieldFast(line, 4, 4);
   if (!address) return IntelFault::AddressWord;
   s.WADR = *address;
   s.KB = static_cast<uint8_t>(*count + bytesOf(s.WADR));
@@ -109,7 +109,7 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
       break;
     }
     case 2: {
-      std::optional<uint32_t> value = hexField(line, 10, 4);
+      std::optional<uint32_t> value = hexFieldFast(line, 10, 4);
       if (!value) return IntelFault::SegmentRecord;
       s.KB = static_cast<uint8_t>(s.KB + bytesOf(*value));
       s.SADR = static_cast<int32_t>((*value * 16) & 0xFFFFF);
@@ -117,7 +117,7 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
       break;
     }
     case 4: {
-      std::optional<uint32_t> value = hexField(line, 10, 4);
+      std::optional<uint32_t> value = hexFieldFast(line, 10, 4);
       if (!value) return IntelFault::LinearRecord;
       s.KB = static_cast<uint8_t>(s.KB + bytesOf(*value));
       s.LADR = static_cast<int32_t>(*value << 16);
@@ -188,11 +188,11 @@ constexpr const char* kSegmentSequence[] = {
     ":02000002B0004C", ":02000002C0003C", ":02000002D0002C", ":02000002E0001C", ":02000002F0000C",
 };
 
-void buildDataRecord(std::string& line, int64_t address, int count) {
+// A data record line into `text` (room for 2 * kRecordBytes + 11); returns its length.
+std::size_t buildDataRecord(char* text, int64_t address, int count) {
   uint8_t data[kRecordBytes];
   MemRout::READBYTES(static_cast<int32_t>(address), data, count);
   uint32_t low = static_cast<uint32_t>(address) & 0xFFFF;
-  char text[2 * kRecordBytes + 16];
   char* p = text;
   *p++ = ':';
   p = putHexByte(p, static_cast<uint32_t>(count));
@@ -206,7 +206,7 @@ void buildDataRecord(std::string& line, int64_t address, int count) {
     sum += data[i];
   }
   p = putHexByte(p, (0x100 - (sum & 0xFF)) & 0xFF);
-  line.assign(text, p);
+  return static_cast<std::size_t>(p - text);
 }
 
 // Type 02 (segment, value = block * 0x1000) or type 04 (linear, value = block).
@@ -226,12 +226,11 @@ bool fitsSegmentSequence() {
 }
 
 bool writeWithSegmentSequence(LineWriter& out) {
-  std::string line;
+  char text[2 * kRecordBytes + 16];
   std::size_t segment = 0;
   for (int64_t address = MEMSTARTADR; address <= MEMSTOPADR;) {
     int count = static_cast<int>(std::min<int64_t>(kRecordBytes, MEMSTOPADR - address + 1));
-    buildDataRecord(line, address, count);
-    if (!out.writeLine(line)) return false;
+    if (!out.writeLine({text, buildDataRecord(text, address, count)})) return false;
     address += count;
     if (((address - 1) & 0xFFFF) == 0xFFFF && segment < std::size(kSegmentSequence)) {
       if (!out.writeLine(kSegmentSequence[segment++])) return false;
@@ -247,6 +246,7 @@ bool writeWithSegmentSequence(LineWriter& out) {
 bool writeByBlocks(LineWriter& out) {
   bool linear = MEMSTARTADR < 0 || MEMSTOPADR >= 0x100000;
   std::string line;
+  char text[2 * kRecordBytes + 16];
   bool first = true;
   int64_t block = 0;
   for (int64_t address = MEMSTARTADR; address <= MEMSTOPADR;) {
@@ -261,8 +261,7 @@ bool writeByBlocks(LineWriter& out) {
     int64_t blockEnd = (thisBlock << 16) + 0xFFFF;
     int count = static_cast<int>(std::min<int64_t>({kRecordBytes, MEMSTOPADR - address + 1,
                                                     blockEnd - address + 1}));
-    buildDataRecord(line, address, count);
-    if (!out.writeLine(line)) return false;
+    if (!out.writeLine({text, buildDataRecord(text, address, count)})) return false;
     address += count;
   }
   return true;

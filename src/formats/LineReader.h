@@ -108,6 +108,21 @@ inline std::optional<uint32_t> hexByteField(std::string_view line, std::size_t p
   return hexField(line, pos, 2);  // cut short or no digit: the general rule decides
 }
 
+// The field of `width` (1 to 8) characters at position `pos`: exactly hexField(line, pos, width).
+inline std::optional<uint32_t> hexFieldFast(std::string_view line, std::size_t pos, std::size_t width) {
+  if (pos >= 1 && width <= 8 && pos - 1 + width <= line.size()) {
+    uint32_t value = 0;
+    int bad = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      int d = detail::kHexValue[static_cast<unsigned char>(line[pos - 1 + i])];
+      bad |= d;
+      value = value * 16 + static_cast<uint32_t>(d & 0xF);
+    }
+    if (bad >= 0) return value;
+  }
+  return hexField(line, pos, width);
+}
+
 // Two upper-case hexadecimal digits of `b` (as appendHex(out, b, 2) gives them).
 inline void appendHexByte(std::string& out, uint32_t b) {
   out.push_back(detail::kUpperDigits[(b >> 4) & 0xF]);

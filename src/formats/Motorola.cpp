@@ -50,7 +50,7 @@ std::optional<MotorolaFault> readRecord(std::string_view line) {
   std::optional<uint32_t> count = hexByteField(line, 3);
   if (!count) return MotorolaFault::Count;
   if (*count <= AB + 1) return std::nullopt;
-  std::optional<uint32_t> address = hexField(line, 5, 2 * AB);
+  std::optional<uint32_t> address = hexFieldFast(line, 5, 2 * AB);
   if (!address) return MotorolaFault::Address;
   if (*address > static_cast<uint32_t>(MemRout::MAXRAMMEM)) return MotorolaFault::AddressTooBig;
   uint32_t sum = sumOfBytes(*address) + *count;

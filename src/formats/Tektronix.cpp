@@ -61,7 +61,7 @@ std::optional<TekFault> readStandardRecord(std::string_view line) {
   std::optional<uint32_t> count = hexByteField(line, 6);
   if (!count) return TekFault::Count;
   if (*count == 0) return std::nullopt;  // the end record
-  std::optional<uint32_t> address = hexField(line, 2, 4);
+  std::optional<uint32_t> address = hexFieldFast(line, 2, 4);
   if (!address) return TekFault::Address;
   std::optional<uint32_t> headerSum = hexByteField(line, 8);
   if (!headerSum || *headerSum != ((nibbleSum(*address, 4) + nibbleSum(*count, 2)) & 0xFF)) {
@@ -92,9 +92,9 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
   std::optional<uint32_t> length = hexByteField(line, 2);
   if (!length) return TekFault::Count;
   if (*length == 0) return std::nullopt;
-  std::optional<uint32_t> N = hexField(line, 7, 1);
+  std::optional<uint32_t> N = hexFieldFast(line, 7, 1);
   if (!N || *N > kMaxAddressDigits) return TekFault::Address;
-  std::optional<uint32_t> address = hexField(line, 8, *N);
+  std::optional<uint32_t> address = hexFieldFast(line, 8, *N);
   if (!address) return TekFault::Address;
   int64_t byteCount = (static_cast<int64_t>(*length) - *N - 6) / 2;  // rounded toward zero
   std::optional<uint32_t> expected = hexByteField(line, 5);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,24 @@ TEST(LineReaderTest, PlatformReadFailureIsReported) {
   EXPECT_EQ(reader.readVisibleLine(line), Result::Error);
   bool cr = false;
   EXPECT_EQ(reader.crBeforeFirstLineFeed(cr), Result::Error);
+}
+
+TEST(RecordFieldTest, FastFieldsAgreeWithTheGeneralConversion) {
+  std::mt19937 rng(1);
+  const char pool[] = "0123456789abcdefABCDEFgG :-\x00\xff";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(rng() % 12, ' ');
+    for (char& c : line) c = pool[rng() % (sizeof pool - 1)];
+    std::size_t pos = rng() % 14;
+    std::size_t width = 1 + rng() % 8;
+    ASSERT_EQ(hexFieldFast(line, pos, width), hexField(line, pos, width)) << line << " " << pos << " " << width;
+    ASSERT_EQ(hexByteField(line, pos), hexField(line, pos, 2)) << line << " " << pos;
+  }
+  std::string digits;
+  for (uint32_t b = 0; b < 256; ++b) appendHexByte(digits, b);
+  std::string expected;
+  for (uint32_t b = 0; b < 256; ++b) appendHex(expected, b, 2);
+  EXPECT_EQ(digits, expected);
 }
 
 TEST(LineWriterTest, EndsLinesWithCrLf) {
