@@ -108,28 +108,28 @@ std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {
   if (file == nullptr) return "Disk not ready";
   LineWriter out(file);
   bool ok = out.writeLine("S001FE");
-  const char kind = static_cast<char>('0' + SX);
   // Address digits: the low 16 bits (S1), 24 bits (S2), or "00" and 24 bits (S3).
   const uint32_t addressMask = SX == 1 ? 0xFFFF : 0xFFFFFF;
-  const int addressDigits = 2 * (SX + 1);
-  std::string line;
+  const int addressBytes = SX + 1;
+  char text[2 * 32 + 16];
   for (int64_t address = MEMSTARTADR; ok && address <= MEMSTOPADR;) {
     int n = static_cast<int>(std::min<int64_t>(32, MEMSTOPADR - address + 1));
     uint32_t count = static_cast<uint32_t>(n + SX + 2);
     uint32_t written = static_cast<uint32_t>(address) & addressMask;
-    line.assign(1, 'S');
-    line += kind;
-    appendHexByte(line, count);
-    appendHex(line, written, addressDigits);
+    char* p = text;
+    *p++ = 'S';
+    *p++ = static_cast<char>('0' + SX);
+    p = putHexByte(p, count);
+    for (int i = addressBytes - 1; i >= 0; --i) p = putHexByte(p, (written >> (8 * i)) & 0xFF);
     uint32_t sum = count + sumOfBytes(written);
     uint8_t data[32];
     MemRout::READBYTES(static_cast<int32_t>(address), data, n);
     for (int i = 0; i < n; ++i) {
-      appendHexByte(line, data[i]);
+      p = putHexByte(p, data[i]);
       sum += data[i];
     }
-    appendHexByte(line, 255 - (sum & 0xFF));
-    ok = out.writeLine(line);
+    p = putHexByte(p, 255 - (sum & 0xFF));
+    ok = out.writeLine({text, static_cast<std::size_t>(p - text)});
     address += n;
   }
   if (ok) out.writeLine("S9030000FC");
