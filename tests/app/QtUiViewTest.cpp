@@ -1,0 +1,149 @@
+// The Qt Ui: message boxes of each kind and button set, file dialogs, the busy cursor and modal
+// windows through their registered views.
+#include "QtTestApp.h"
+
+#include "app/QtUi.h"
+#include "help/THelpProgKabel.h"
+#include "help/THelpProgKabelView.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vardo::test {
+namespace {
+
+// Runs `act` on the modal widget as soon as one is open.
+void whenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start();
+}
+
+struct BoxCase {
+  MsgKind kind;
+  Buttons buttons;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButton press;
+  Button expected;
+};
+
+class MessageBoxes : public ::testing::TestWithParam<BoxCase> {
+ protected:
+  MessageBoxes() { qtTestApp(); }
+};
+
+TEST_P(MessageBoxes, KindButtonsAndAnswer) {
+  const BoxCase& c = GetParam();
+  QtUi ui;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttonCount = 0;
+  QString text;
+  whenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    icon = box->icon();
+    text = box->text();
+    buttonCount = int(box->buttons().size());
+    box->button(c.press)->click();
+  });
+  EXPECT_EQ(ui.messageBox(c.kind, "Sind Sie sicher ?", c.buttons, ""), c.expected);
+  EXPECT_EQ(icon, c.icon);
+  EXPECT_EQ(text, "Sind Sie sicher ?");
+  EXPECT_EQ(buttonCount, c.buttons == Buttons::Ok ? 1 : c.buttons == Buttons::YesNoCancel ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageBoxes,
+    ::testing::Values(
+        BoxCase{MsgKind::Error, Buttons::Ok, QMessageBox::Critical, QMessageBox::Ok, Button::Ok},
+        BoxCase{MsgKind::Information, Buttons::YesNo, QMessageBox::Information, QMessageBox::Yes, Button::Yes},
+        BoxCase{MsgKind::Confirmation, Buttons::YesNo, QMessageBox::Question, QMessageBox::No, Button::No},
+        BoxCase{MsgKind::Warning, Buttons::OkCancel, QMessageBox::Warning, QMessageBox::Cancel, Button::Cancel},
+        BoxCase{MsgKind::Plain, Buttons::YesNoCancel, QMessageBox::NoIcon, QMessageBox::Cancel, Button::Cancel}));
+
+TEST(QtUi, TheHourglassNeverStandsOverAMessageBox) {
+  qtTestApp();
+  QtUi ui;
+  ui.setBusyCursor(true);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  bool busyDuringBox = true;
+  whenModal([&](QWidget* w) {
+    busyDuringBox = QApplication::overrideCursor() != nullptr;
+    static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+  });
+  ui.messageBox(MsgKind::Error, "x", Buttons::Ok, "");
+  EXPECT_FALSE(busyDuringBox);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);  // back after the box
+  ui.setBusyCursor(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtUi, FileDialogsOpenInTheGivenFolderWithTheFilter) {
+  qtTestApp();
+  QtUi ui;
+  FileDialogRequest request;
+  request.initialDir = "/tmp";
+  request.filter = "All Files (*)";
+  QString directory;
+  QStringList filters;
+  bool asksBeforeOverwrite = true;
+  whenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    directory = dialog->directory().absolutePath();
+    filters = dialog->nameFilters();
+    asksBeforeOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    dialog->reject();
+  });
+  EXPECT_FALSE(ui.saveFileDialog(request).has_value());
+  EXPECT_EQ(directory, "/tmp");
+  EXPECT_EQ(filters, QStringList{"All Files (*)"});
+  EXPECT_FALSE(asksBeforeOverwrite);
+}
+
+TEST(QtUi, ModalWindowsReturnWhenTheirOkButtonHidesThem) {
+  qtTestApp();
+  QtUi ui;
+  THelpProgKabel window;
+  THelpProgKabelView view(window);
+  ui.registerView(window, view);
+  int activations = 0;
+  ui.onModalWindowsClosed = [&] { ++activations; };
+  window.SETLANGUAGE(2);
+  bool visibleInside = false;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    visibleInside = window.visible;
+    title = view.windowTitle();
+    window.BTNOKCLICK();
+  });
+  ui.showWindow(window, true);
+  EXPECT_TRUE(visibleInside);
+  EXPECT_EQ(title, "Program connector");
+  EXPECT_FALSE(window.visible);
+  EXPECT_FALSE(view.isVisible());
+  EXPECT_EQ(activations, 1);
+  ui.unregisterView(window);
+}
+
+TEST(QtUi, TextsThatAreNoUtf8AreTakenAsLatin1) {
+  EXPECT_EQ(toQString("Gr\xC3\xB6\xC3\x9F" "e"), QString::fromUtf8("Größe"));
+  EXPECT_EQ(toQString("Gr\xF6\xDF" "e"), QString::fromUtf8("Größe"));
+  EXPECT_EQ(toStdString(QString::fromUtf8("prüfen")), "prüfen");
+}
+
+}  // namespace
+}  // namespace vardo::test
