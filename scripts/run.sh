@@ -45,5 +45,7 @@ else
   echo "run: using the existing $portmap"
 fi
 
-# Not exec: the trap stops the simulator when the program ends.
+# The working folder takes the link log and loses stale "COMn" files at start: the program folder,
+# not the source tree. Not exec: the trap stops the simulator when the program ends.
+cd "$(dirname "$program")"
 "$program"
