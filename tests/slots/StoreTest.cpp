@@ -395,3 +395,26 @@ TEST_F(SlotTest, HeaderEdgeValues) {
 
 }  // namespace
 }  // namespace vardo::test
+
+namespace vardo::test {
+namespace {
+
+TEST_F(SlotTest, ASlotBeyondTheFourSlotSchemeIsNotWritten) {
+  sim::Options four;
+  four.flashCode = 38;
+  four.slotCount = 4;
+  startProgrammer(four);
+  useImage(imageWithInfoBlock(1000, 25, 2, "BEYOND"));
+  auto& st = programmer->storage();
+  for (int s = 0; s < 16; ++s) st.setSector(s, std::vector<uint8_t>(size_t(st.sectorBytes()), 0x00));
+
+  DATENINFLASHSENDEN(dialog, frame, 5);
+
+  EXPECT_EQ(main.StatusMsg.text, "Fehler bei Datenuebertragung");
+  for (const auto& w : tap->writes) EXPECT_FALSE(w[0] == 0xD5 || w[0] == 0xE7 || w[0] == 0xE4);
+  for (int s = 0; s < 16; ++s) EXPECT_EQ(st.at(s * st.sectorBytes()), 0x00) << s;
+  EXPECT_FALSE(tap->open);
+}
+
+}  // namespace
+}  // namespace vardo::test
