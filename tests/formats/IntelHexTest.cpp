@@ -113,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error in checksum  -->  Line : 7"},
         FaultCase{"CountFromOneCharacterLeft", ":1\n", EN, "Adress word wrong in Line : 1"},
         // Huge count, short line: the first missing data byte is the fault.
-        FaultCase{"HugeCount", ":FF00000001\n", EN, "Error in data byte   -->  Line : 1"}),
+        FaultCase{"HugeCount", ":FF00000001\n", EN, "Error in data byte   -->  Line : 1"},
+        // Only 255 characters of a line are kept: the record ends inside its data.
+        FaultCase{"OverlongLineCrLf", ":FF000000" + std::string(100000, '0') + "\r\n", EN,
+                  "Error in data byte   -->  Line : 1"},
+        FaultCase{"OverlongLineLf", ":FF000000" + std::string(100000, '0') + "\n:00000001FF\n", EN,
+                  "Error in data byte   -->  Line : 1"}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 TEST_F(IntelHexTest, MissingFileOrFolderLeavesBufferAsItWas) {

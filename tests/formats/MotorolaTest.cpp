@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Motorola-hex-file Adresse zu groß (max 512000) !!!"},
         FaultCase{"DataByte", kGood + "S105000055G1A4\r\n", EN, "Motorola-hex-file data byte not correct"},
         FaultCase{"DataCutShort", kGood + "S1FF000055\r\n", EN, "Motorola-hex-file data byte not correct"},
+        FaultCase{"OverlongLineIsCut", "S1FF0000" + std::string(100000, '0') + "\r\n", EN,
+                  "Motorola-hex-file data byte not correct"},
         FaultCase{"DataByteDe", "S105000055G1A4\r\n", DE, "Motorola-hex-file Daten-Byte nicht korrekt"},
         FaultCase{"Checksum", kGood + "S104000055A7\r\n", EN, "Motorola-hex-file check sum not correct"},
         FaultCase{"ChecksumMissing", kGood + "S104000055\r\n", EN, "Motorola-hex-file check sum not correct"},

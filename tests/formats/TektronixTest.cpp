@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AddressChecksumDe", false, "/01000204" "12340A\r\n", DE,
                   "Tektronics-hex-file Adressen-Prüfsumme nicht korrekt"},
         FaultCase{"DataByte", false, kGood + "/01000203" "1Z340A\r\n", EN, "Tektronics-hex-file data byte not correct"},
+        FaultCase{"OverlongLineIsCut", false, "/0000FF1E" + std::string(100000, '0') + "\r\n", EN,
+                  "Tektronics-hex-file data byte not correct"},
         FaultCase{"DataByteDe", false, "/01000203" "1Z340A\r\n", DE, "Tektronics-hex-file Fehler in Daten-Byte"},
         FaultCase{"Checksum", false, kGood + "/01000203" "12340B\r\n", EN, "Tektronics-hex-file check sum not correct"},
         FaultCase{"ChecksumMissing", false, kGood + "/01000203" "1234\r\n", EN,
