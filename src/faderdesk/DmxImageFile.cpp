@@ -3,7 +3,6 @@
 #include "settings/FileWrite.h"
 
 #include <fstream>
-#include <sys/stat.h>
 
 namespace vardo::UFaderPult {
 
@@ -18,8 +17,7 @@ std::string encodeDmxImage(const TDMXARY& image) {
 }
 
 DmxImageRead readDmxImage(const std::string& path, TDMXARY& image) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return DmxImageRead::Missing;
+  // Only a regular file: a FIFO or device in its place must not block the desk.
   if (!CoTypVar::isReadableFile(path)) return DmxImageRead::Missing;
   std::ifstream in(path, std::ios::binary);
   if (!in) return DmxImageRead::Unreadable;
