@@ -342,6 +342,10 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
   if (!needPort(self, s, a, rc)) return rc;
   const SlotMenuFrame frame = s.frame();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
+  if (s.ui.answer == Button::No) {
+    std::fprintf(stderr, "vardo-cli: declined (--no); nothing erased\n");
+    return kExitFailed;
+  }
   if (interrupted) {
     std::fprintf(stderr, "vardo-cli: cancelled; the remaining sectors were not erased\n");
     return kExitFailed;
@@ -361,7 +365,10 @@ int runSlotScheme(const std::vector<std::string>& in) {
   if (!needPort(self, s, a, rc)) return rc;
   const int32_t count = a.positional[0] == "4" ? 4 : 16;
   const SlotMenuFrame frame = s.frame();
-  if (s.ui.answer == Button::No) return kExitFailed;
+  if (s.ui.answer == Button::No) {
+    std::fprintf(stderr, "vardo-cli: declined (--no); nothing changed\n");
+    return kExitFailed;
+  }
   if (count == 4) {
     MI_PGFILEANZ4CLICK(s.dialog, frame);
   } else {
