@@ -4,6 +4,9 @@
 #include "formats/LineReader.h"
 #include "formats/RWFiles.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace vardo::RWFiles {
 namespace {
 
@@ -47,51 +50,54 @@ void scrambleLine(std::string& line, int32_t& CC) {
   }
 }
 
+namespace {
+
+// Writes the scrambled lines; empty result = success.
+std::string writeScrambled(LineReader& reader, bool crlf, std::FILE* out, const std::string& inputName,
+                           const std::string& outputName) {
+  std::string line = std::string(SCRAMBLEMARKER) + "\r\n";
+  bool writeOk = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  int32_t CC = scrambleStartIndex();
+  for (long lineNo = 1; writeOk; ++lineNo) {
+    LineReader::Result r = crlf ? reader.readLine(line) : reader.readVisibleLine(line);
+    if (r == LineReader::Result::End) break;
+    if (r == LineReader::Result::Error) return "read error in " + inputName + " line " + std::to_string(lineNo);
+    if (lineNo == 1 && line == SCRAMBLEMARKER) return inputName + " is scrambled already";
+    if (line.size() >= kShortestScrambledLine) {
+      int32_t keyIndex = CC;
+      scrambleLine(line, CC);
+      // The scrambled file is read whole line by whole line: a character that became a line end
+      // would split the line.
+      if (line.find_first_of("\r\n") != std::string::npos) {
+        return inputName + " line " + std::to_string(lineNo) +
+               ": a character of this line cannot be scrambled (key index " + std::to_string(keyIndex) + ")";
+      }
+    }
+    line += "\r\n";
+    writeOk = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  }
+  return writeOk ? "" : "write error in " + outputName;
+}
+
+}  // namespace
+
 std::string scrambleIntelHexFile(const std::string& inputName, const std::string& outputName) {
   std::FILE* in = openForReading(inputName);
   if (in == nullptr) return "cannot open " + inputName;
   LineReader reader(in);
   // Read the input exactly as the Intel HEX reader would, so that both files give the same lines.
   bool crlf = false;
-  if (reader.crBeforeFirstLineFeed(crlf) == LineReader::Result::Error) {
-    return "read error in " + inputName;
-  }
+  if (reader.crBeforeFirstLineFeed(crlf) == LineReader::Result::Error) return "read error in " + inputName;
   std::FILE* out = createForWriting(outputName);
   if (out == nullptr) return "cannot create " + outputName;
-  std::string line;
-  std::string text = std::string(SCRAMBLEMARKER) + "\r\n";
-  bool writeOk = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  int32_t CC = scrambleStartIndex();
-  for (long lineNo = 1;; ++lineNo) {
-    LineReader::Result r = crlf ? reader.readLine(line) : reader.readVisibleLine(line);
-    if (r == LineReader::Result::End) break;
-    if (r == LineReader::Result::Error) {
-      finishWriting(out);
-      return "read error in " + inputName + " line " + std::to_string(lineNo);
-    }
-    if (lineNo == 1 && line == SCRAMBLEMARKER) {
-      finishWriting(out);
-      return inputName + " is scrambled already";
-    }
-    if (line.size() >= kShortestScrambledLine) {
-      int32_t keyIndex = CC;
-      scrambleLine(line, CC);
-      // The scrambled file is read whole line by whole line: a character that became a line end
-      // would split the line.
-      for (char c : line) {
-        if (c == '\r' || c == '\n') {
-          finishWriting(out);
-          return inputName + " line " + std::to_string(lineNo) +
-                 ": a character of this line cannot be scrambled (key index " + std::to_string(keyIndex) + ")";
-        }
-      }
-    }
-    line += "\r\n";
-    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) writeOk = false;
-    if (!writeOk) break;
+  std::string message = writeScrambled(reader, crlf, out, inputName, outputName);
+  if (!finishWriting(out) && message.empty()) message = "write error in " + outputName;
+  // No half-scrambled file is left behind; only a plain file is removed, never a device or a link.
+  std::error_code ec;
+  if (!message.empty() && std::filesystem::symlink_status(outputName, ec).type() == std::filesystem::file_type::regular) {
+    std::filesystem::remove(outputName, ec);
   }
-  if (!finishWriting(out) || !writeOk) return "write error in " + outputName;
-  return "";
+  return message;
 }
 
 }  // namespace vardo::RWFiles

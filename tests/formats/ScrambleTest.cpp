@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -111,6 +112,7 @@ TEST_F(ScrambleTest, ScramblerRefusals) {
   EXPECT_NE(scrambleIntelHexFile(dir.file("none.hex"), dir.file("s.hex")), "");
   dir.write("s0.hex", "A050098235634CX\r\n:00000001FF\r\n");
   EXPECT_NE(scrambleIntelHexFile(dir.file("s0.hex"), dir.file("s.hex")), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.hex")));  // nothing half-written stays
   dir.write("plain.hex", ":0100000055AA\r\n");
   EXPECT_NE(scrambleIntelHexFile(dir.file("plain.hex"), dir.path()), "");
   EXPECT_NE(scrambleIntelHexFile(dir.file("plain.hex"), "/dev/full"), "");
