@@ -78,6 +78,22 @@ int32_t storeAddress(const IntelReadState& s) {
 
 uint8_t bytesOf(uint32_t word) { return static_cast<uint8_t>((word >> 8) + word); }
 
+// The data bytes of a type 00 record, from position 10 on. Decoded first and stored as one run;
+// the bytes before a faulty one are stored all the same. False on a faulty byte.
+bool readDataBytes(std::string_view line, uint32_t count, IntelReadState& s) {
+  uint8_t data[255];
+  uint32_t j = 0;
+  for (; j < count; ++j) {
+    std::optional<uint32_t> b = hexByteField(line, 2 * j + 10);
+    if (!b) break;
+    data[j] = static_cast<uint8_t>(*b);
+    s.KB = static_cast<uint8_t>(s.KB + *b);
+  }
+  MemRout::WRITEBYTES(storeAddress(s), data, static_cast<int32_t>(j));
+  s.WADR += j;
+  return j == count;
+}
+
 // One record line. Returns the fault, if any; data bytes before a fault are already stored.
 std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   if (line.empty() || line[0] != ':') return std::nullopt;  // no record
@@ -93,21 +109,9 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   s.KB = static_cast<uint8_t>(s.KB + *type);
   uint32_t n = *count;
   switch (*type) {
-    case 0: {
-      // Decoded first and stored as one run: the bytes before a faulty one are stored all the same.
-      uint8_t data[255];
-      uint32_t j = 0;
-      for (; j < n; ++j) {
-        std::optional<uint32_t> b = hexByteField(line, 2 * j + 10);
-        if (!b) break;
-        data[j] = static_cast<uint8_t>(*b);
-        s.KB = static_cast<uint8_t>(s.KB + *b);
-      }
-      MemRout::WRITEBYTES(storeAddress(s), data, static_cast<int32_t>(j));
-      s.WADR += j;
-      if (j < n) return IntelFault::DataByte;
+    case 0:
+      if (!readDataBytes(line, n, s)) return IntelFault::DataByte;
       break;
-    }
     case 2: {
       std::optional<uint32_t> value = hexFieldFast(line, 10, 4);
       if (!value) return IntelFault::SegmentRecord;
