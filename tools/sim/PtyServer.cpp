@@ -132,16 +132,18 @@ void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic
     int64_t now = nowNs();
     sim_.advanceTo(now);
     flushAnswers(now);
-    int timeoutMs = kIdlePollMs;
+    // Wait with nanosecond precision: a paced answer that goes out up to a millisecond late
+    // would add a millisecond to every request/answer round trip of a programming run.
+    int64_t waitNs = int64_t(kIdlePollMs) * pacing::kNsPerMs;
     const int64_t next = sim_.nextReadyNs();
     if (!unsent_.empty()) {
-      timeoutMs = 1;
+      waitNs = pacing::kNsPerMs;
     } else if (next != Simulator::kNever) {
-      const int64_t waitMs = (next - now + pacing::kNsPerMs - 1) / pacing::kNsPerMs;
-      timeoutMs = int(std::max<int64_t>(0, std::min<int64_t>(waitMs, kIdlePollMs)));
+      waitNs = std::max<int64_t>(0, std::min<int64_t>(next - now, waitNs));
     }
+    const timespec timeout{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
     pollfd p{master_, POLLIN, 0};
-    const int r = ::poll(&p, 1, timeoutMs);
+    const int r = ::ppoll(&p, 1, &timeout, nullptr);
     if (r > 0 && (p.revents & POLLIN)) readRequests();
   }
 }
