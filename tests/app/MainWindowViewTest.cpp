@@ -138,6 +138,9 @@ TEST_F(MainWindowViewTest, BuildsEveryWindowAndShowsTheMainWindowState) {
   windows.HelpProgKabel->SETLANGUAGE(1);
   views.HelpProgKabel->syncFromState();
   views.HelpProgKabel->grab().save(QString::fromLatin1(VARDO_BINARY_DIR "/cable-pinout.png"));
+  windows.FCopyRight->LCrVers = " 6.21";
+  views.FCopyRight->syncFromState();
+  views.FCopyRight->grab().save(QString::fromLatin1(VARDO_BINARY_DIR "/about.png"));
 }
 
 TEST_F(MainWindowViewTest, MenuChoicesAndKeysRunTheHandlers) {
