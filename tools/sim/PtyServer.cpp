@@ -162,7 +162,12 @@ std::string PtyServer::statsText() const {
                 "vardo-sim: wire in %lld bytes %.1f ms, wire out %lld bytes %.1f ms, device busy %.1f ms, "
                 "link minimum %.1f ms",
                 (long long)s.bytesIn, in, (long long)s.bytesOut, out, busy, in + out + busy);
-  return line;
+  // The DMX side: how long the tunnel bytes took on the line (fixture programming benches).
+  const int64_t tunnelBytes = sim_.dmx().tunnelBytesSent();
+  char tunnel[96];
+  std::snprintf(tunnel, sizeof tunnel, ", DMX tunnel %lld bytes %.1f ms", (long long)tunnelBytes,
+                double(tunnelBytes * pacing::kTunnelByteNs) / 1e6);
+  return std::string(line) + tunnel;
 }
 
 }  // namespace vardo::sim
