@@ -127,10 +127,13 @@ std::string writeErrorMessage() {
 
 std::FILE* openForReading(const std::string& fileName) {
   // Non-blocking open so that a pipe without a writer cannot hang the load; reads block again.
+  // Folders and devices are refused: a device such as /dev/zero never ends and would hang the
+  // line readers waiting for a line feed.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
+      S_ISSOCK(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }

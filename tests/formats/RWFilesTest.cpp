@@ -144,6 +144,13 @@ TEST_F(RWFilesTest, PipeWithoutWriterDoesNotBlock) {
   EXPECT_EQ(LOADFILE(fifo, HEXFILE), "In File no data found !  -->  Format OK ?");
 }
 
+TEST_F(RWFilesTest, EndlessDeviceIsRefusedInsteadOfHanging) {
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  for (int32_t code : {BINFILE, HEXFILE, INTSTHEX, TEKTHEX, TEKTEXHEX, MOTS3}) {
+    EXPECT_EQ(LOADFILE("/dev/zero", code), "File : /dev/zero reset error") << code;
+  }
+}
+
 // Every reader, reached through the dispatch, survives junk: binary noise, overlong lines and
 // records with random hexadecimal digits (huge counts, addresses beyond the buffer, cut records).
 TEST_F(RWFilesTest, EveryReaderSurvivesJunk) {
