@@ -28,11 +28,14 @@ srec_cat "$work/image.bin" -binary -o "$work/image.s3" -motorola -address-length
 ls -l "$work"/image.*
 
 # One timed run: appends "wall cpu maxrss_kb" to the file $1; the rest is the command.
+# Wall time from the nanosecond clock (/usr/bin/time's own figure has only 10 ms steps).
 timed() {
-  local out=$1
+  local out=$1 t0 t1
   shift
-  /usr/bin/time -f "%e %U %S %M" -o "$work/t" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
-  awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$work/t" >> "$out"
+  t0=$(date +%s%N)
+  /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
+  t1=$(date +%s%N)
+  awk -v ns=$((t1 - t0)) '{ printf "%.4f %.3f %s\n", ns / 1e9, $1 + $2, $3 }' "$work/t" >> "$out"
 }
 
 median() {  # column $2 of file $1
@@ -45,7 +48,7 @@ report() {  # name vardo-file srec-file
   vw=$(median "$2" 1); vc=$(median "$2" 2); sw=$(median "$3" 1); sc=$(median "$3" 2)
   awk -v n="$1" -v vw="$vw" -v vc="$vc" -v sw="$sw" -v sc="$sc" 'BEGIN {
     rw = vw > 0 ? sw / vw : 0; rc = vc > 0 ? sc / vc : 0
-    printf "%-22s vardo-cli %6.3f s wall %6.3f s cpu | srec_cat %6.3f s wall %6.3f s cpu | ratio %5.1fx wall %5.1fx cpu %s\n",
+    printf "%-20s vardo-cli %6.3f s wall %5.2f s cpu | srec_cat %6.3f s wall %5.2f s cpu | ratio %5.1fx wall %5.1fx cpu%s\n",
            n, vw, vc, sw, sc, rw, rc, (rw >= 10 || rc >= 10) ? "" : "  (below 10x)" }'
   local m
   m=$(sort -n -k3,3 "$2" | tail -1 | awk '{ print $3 }')

@@ -77,6 +77,11 @@ inline void WRITEBYTES(int32_t ADR, const uint8_t* B, int32_t n) {
   DATACHANGED = true;
 }
 inline void READBYTES(int32_t ADR, uint8_t* B, int32_t n) {
+  const int64_t first = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(MEMOFFSET)));
+  if (n > 0 && first >= 0 && first + n - 1 <= MAXRAMMEM) {  // the usual case: all inside the window
+    for (int32_t i = 0; i < n; ++i) B[i] = DATARY[first + i];
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const int32_t a = static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(i) + static_cast<uint32_t>(MEMOFFSET));
     B[i] = a < 0 || a > MAXRAMMEM ? 0 : DATARY[a];
