@@ -64,6 +64,7 @@ class StepUi : public ConsoleUi {
  public:
   std::function<std::string()> stepText;
   void processEvents() override { printStep(); }
+  void refresh(Window&) override { printStep(); }
   void printStep() {
     if (!stepText) return;
     const std::string text = stepText();
@@ -76,15 +77,21 @@ class StepUi : public ConsoleUi {
   std::string shown_;
 };
 
-// The real clock, counting the waits the workflow itself prescribes (receive time-outs that
-// expire count too; a healthy run has none).
+// The real clock, counting the waits the workflow itself prescribes. The 5 ms waits between
+// re-reads of the tunnel level are counted apart: they pass while the tunnel drains.
 class CountingClock : public SteadyClock {
  public:
+  static constexpr int64_t kTunnelPollMs = 5;
   void sleepMs(int64_t ms) override {
-    if (ms > 0) slept += ms;
+    if (ms == kTunnelPollMs) {
+      polled += ms;
+    } else if (ms > 0) {
+      slept += ms;
+    }
     SteadyClock::sleepMs(ms);
   }
   int64_t slept = 0;
+  int64_t polled = 0;
 };
 
 struct Args {
@@ -201,8 +208,8 @@ class Session {
     startMs_ = clock_.nowMs();
   }
   void printTiming() {
-    std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n",
-                 (long long)(clock_.nowMs() - startMs_), (long long)clock_.slept);
+    std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms, tunnel level waits %lld ms\n",
+                 (long long)(clock_.nowMs() - startMs_), (long long)clock_.slept, (long long)clock_.polled);
   }
 
   StepUi ui;
