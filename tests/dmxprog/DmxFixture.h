@@ -126,7 +126,7 @@ class DmxTest : public ::testing::Test {
   }
 
   // A simulated programmer on COM1 with these fixtures (replaces any earlier one).
-  sim::Simulator& startProgrammer(std::vector<sim::FixtureSpec> fixtures, sim::Options options = {}) {
+  sim::Simulator& startProgrammer(decltype(sim::Options::fixtures) fixtures, sim::Options options = {}) {
     options.fixtures = std::move(fixtures);
     programmer = std::make_unique<sim::Simulator>(options);
     setSerialPortFactory([this] { return std::make_unique<RecordingPort>(*programmer, link); });

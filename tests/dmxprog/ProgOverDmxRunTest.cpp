@@ -196,7 +196,7 @@ TEST_F(DmxTest, ProgrammerFallingSilentMidRunEndsTheRunWithoutHanging) {
   bool silenced = false;
   ui.onProcessEvents = [&] {
     if (!silenced && countOf(tunnel(), 248) == 2) {
-      programmer->faults() = sim::Faults(sim::FaultSpec{0, 0, 0, 0, 1});
+      programmer->faults() = sim::Faults({0, 0, 0, 0, 1});  // silent from here on
       silenced = true;
     }
   };

@@ -71,7 +71,7 @@ TEST_F(UpdateTest, OnlyFileNamesWithAFirmwarePrefixAreAccepted) {
     bool accepted;
   };
   const Case cases[] = {
-      {"vardo2_v60.hex", true},   {"Vardo3_Special.hex", true}, {"QMX4_SV07.hex", true},
+      {"vardo2_v60.hex", true},   {"Vardo3_Serie.hex", true}, {"QMX4_SV07.hex", true},
       {"VARDO2_S.hex", true},     {"VARDO4_V1.hex", false},     {"VARDO2-V1.hex", false},
       {"xVARDO2_V1.hex", false},  {"VARDO2.hex", false},        {"QMX4_SV1.hex", false},
   };
