@@ -1,20 +1,62 @@
 #include "app/AppWindows.h"
 
+#include "settings/CoVarStd.h"
+
 namespace vardo {
 
 AppWindows::AppWindows() {
   FMain = std::make_unique<TFMain>();
   FMain->FORMCREATE();
-  // The order of the window definition: TVerifyAvr, TProgAvr and TShowRom come before the cable
-  // help, TFFlashSave before the about box, then TFProgOverDMX, TFReadAvr, TF_FaderPult and
-  // TFVardo2Update before the signature help, TFSetBlSerNr last.
+  // The order of the window definition. The empty form of the definition has no function and is
+  // not made; the AVR dialogs come as one group at the place of TVerifyAvr (TFSetBlSerNr, last in
+  // the definition, has no state that depends on the order).
+  avr = std::make_unique<AvrDialogs>();
+  ShowRom = std::make_unique<TShowRom>();
   HelpProgKabel = std::make_unique<THelpProgKabel>();
+  FFlashSave = std::make_unique<TFFlashSave>();
   FCopyRight = std::make_unique<TFCopyRight>();
+  FProgOverDMX = std::make_unique<TFProgOverDMX>();
+  FaderPult = std::make_unique<TF_FaderPult>();
+  FVardo2Update = std::make_unique<TFVardo2Update>();
   FHlpProgSig = std::make_unique<TFHlpProgSig>();
 
   FMain->helpProgKabel = HelpProgKabel.get();
   FMain->copyRight = FCopyRight.get();
   FMain->hlpProgSig = FHlpProgSig.get();
+  makeFrames();
+  wireMenu();
+}
+
+void AppWindows::makeFrames() {
+  TFMain* m = FMain.get();
+  auto clearStatus = [m] { m->StatusMsg.text.clear(); };
+  auto refreshInfo = [m] { m->REFRESHINFO(); };
+  auto lkorr = [m](const std::string& s) { return m->LKORR(s); };
+  auto setStatus = [m](const std::string& t) { m->StatusMsg.text = t; };
+  auto fileNameVisible = [m] { m->FILENAMEVISIBLE(); };
+  auto setLanguage = [m] { m->SETLANGUAGE(CoVarStd::LANGUAGE); };
+
+  progFrame = {clearStatus, refreshInfo, setLanguage, lkorr};
+  slotFrame.setStatus = setStatus;
+  slotFrame.status = [m] { return m->StatusMsg.text; };
+  slotFrame.refreshInfo = refreshInfo;
+  slotFrame.lkorr = lkorr;
+  slotFrame.loadFileList = [m] { return m->LOADFILELIST(); };
+  slotFrame.fileNameVisible = fileNameVisible;
+  slotFrame.connectionCheck = [m] { m->VERBINDUNGPRFEN1CLICK(); };
+  dmxProgFrame = {clearStatus, refreshInfo, setLanguage, lkorr};
+  faderFrame.refreshInfo = refreshInfo;
+  updateFrame = {setStatus, refreshInfo, lkorr, fileNameVisible};
+}
+
+void AppWindows::wireMenu() {
+  MenuModel& menu = FMain->menu;
+  for (auto& [name, handler] : progMenuHandlers(*avr, progFrame)) menu.at(name).handler = handler;
+  for (auto& [name, handler] : slotMenuHandlers(*FFlashSave, slotFrame)) menu.at(name).handler = handler;
+  menu.at("MemoryDumpanzeigen1").handler = [viewer = ShowRom.get()] { MEMORYDUMPANZEIGEN1CLICK(*viewer); };
+  menu.at("MI_ProgOverDMX").handler = dmxProgMenuHandler(*FProgOverDMX, dmxProgFrame);
+  menu.at("MI_FaderPult").handler = faderMenuHandler(*FaderPult, faderFrame);
+  menu.at("MI_Vardo2Update").handler = updateMenuHandler(*FVardo2Update, updateFrame);
 }
 
 }  // namespace vardo

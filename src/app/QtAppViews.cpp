@@ -8,18 +8,28 @@
 
 namespace vardo {
 
+template <class View, class W>
+void AppViews::makeView(std::unique_ptr<View>& view, W& window) {
+  view = std::make_unique<View>(window, FMain.get());
+  qtUi.registerView(window, *view);
+  registered_.push_back(&window);
+}
+
 AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u) {
   FMain = std::make_unique<TFMainView>(*windows.FMain);
   FMain->setWindowIcon(programIcon());
   qtUi.registerView(*windows.FMain, *FMain);
   qtUi.setMainWidget(FMain.get());
 
-  HelpProgKabel = std::make_unique<THelpProgKabelView>(*windows.HelpProgKabel, FMain.get());
-  qtUi.registerView(*windows.HelpProgKabel, *HelpProgKabel);
-  FCopyRight = std::make_unique<TFCopyRightView>(*windows.FCopyRight, FMain.get());
-  qtUi.registerView(*windows.FCopyRight, *FCopyRight);
-  FHlpProgSig = std::make_unique<TFHlpProgSigView>(*windows.FHlpProgSig, FMain.get());
-  qtUi.registerView(*windows.FHlpProgSig, *FHlpProgSig);
+  avr = std::make_unique<AvrDialogsView>(*windows.avr, qtUi, FMain.get());
+  makeView(ShowRom, *windows.ShowRom);
+  makeView(HelpProgKabel, *windows.HelpProgKabel);
+  makeView(FFlashSave, *windows.FFlashSave);
+  makeView(FCopyRight, *windows.FCopyRight);
+  makeView(FProgOverDMX, *windows.FProgOverDMX);
+  makeView(FaderPult, *windows.FaderPult);
+  makeView(FVardo2Update, *windows.FVardo2Update);
+  makeView(FHlpProgSig, *windows.FHlpProgSig);
 
   qtUi.onModalWindowsClosed = [this] { activateMainWindow(); };
 }
@@ -27,14 +37,18 @@ AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u) {
 AppViews::~AppViews() {
   qtUi.onModalWindowsClosed = nullptr;
   qtUi.setMainWidget(nullptr);
-  qtUi.unregisterView(*windows.FHlpProgSig);
-  qtUi.unregisterView(*windows.FCopyRight);
-  qtUi.unregisterView(*windows.HelpProgKabel);
-  qtUi.unregisterView(*windows.FMain);
+  for (auto it = registered_.rbegin(); it != registered_.rend(); ++it) qtUi.unregisterView(**it);
   // The dialogs are children of the main view; they go before it, not with it.
   FHlpProgSig.reset();
+  FVardo2Update.reset();
+  FaderPult.reset();
+  FProgOverDMX.reset();
   FCopyRight.reset();
+  FFlashSave.reset();
   HelpProgKabel.reset();
+  ShowRom.reset();
+  avr.reset();
+  qtUi.unregisterView(*windows.FMain);
   FMain.reset();
 }
 

@@ -5,11 +5,18 @@
 #include "app/AppWindows.h"
 #include "app/QtUi.h"
 #include "app/TFMainView.h"
+#include "avr/AvrDialogsView.h"
+#include "dmxprog/TFProgOverDMXView.h"
+#include "faderdesk/TF_FaderPultView.h"
 #include "help/TFCopyRightView.h"
 #include "help/TFHlpProgSigView.h"
 #include "help/THelpProgKabelView.h"
+#include "slots/TFFlashSaveView.h"
+#include "update/TFVardo2UpdateView.h"
+#include "viewer/TShowRomView.h"
 
 #include <memory>
+#include <vector>
 
 namespace vardo {
 
@@ -28,9 +35,23 @@ class AppViews {
   AppWindows& windows;
   QtUi& qtUi;
   std::unique_ptr<TFMainView> FMain;
+  std::unique_ptr<AvrDialogsView> avr;  // registers its four views itself
+  std::unique_ptr<TShowRomView> ShowRom;
   std::unique_ptr<THelpProgKabelView> HelpProgKabel;
+  std::unique_ptr<TFFlashSaveView> FFlashSave;
   std::unique_ptr<TFCopyRightView> FCopyRight;
+  std::unique_ptr<TFProgOverDMXView> FProgOverDMX;
+  // Made with the others at start: its toggle timers tick from then on, open or not.
+  std::unique_ptr<TF_FaderPultView> FaderPult;
+  std::unique_ptr<TFVardo2UpdateView> FVardo2Update;
   std::unique_ptr<TFHlpProgSigView> FHlpProgSig;
+
+ private:
+  // Makes the view of `window` as a child of the main view and registers it.
+  template <class View, class W>
+  void makeView(std::unique_ptr<View>& view, W& window);
+  // The windows whose views this object registered, in creation order.
+  std::vector<Window*> registered_;
 };
 
 }  // namespace vardo
