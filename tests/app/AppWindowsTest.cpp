@@ -1,0 +1,165 @@
+// The program's windows wired into the main menu: which commands a person is offered under which
+// conditions, and a few commands run through the real menu against the in-process simulator.
+#include "MainWindowFixture.h"
+
+#include "app/AppWindows.h"
+#include "faderdesk/TF_FaderPult.h"
+#include "slots/TFFlashSave.h"
+#include "update/TFVardo2Update.h"
+
+#include <algorithm>
+
+namespace vardo::test {
+namespace {
+
+// What a person can choose: the entry is offered and every menu above it is offered and enabled.
+bool reachable(const MenuModel& menu, const std::string& name) {
+  const MenuEntry* e = &menu.at(name);
+  if (!menu.offered(*e) || !e->enabled) return false;
+  while (!e->parent.empty()) {
+    e = &menu.at(e->parent);
+    if (!menu.offered(*e) || !e->enabled) return false;
+  }
+  return true;
+}
+
+std::string slotEntry(int n) { return "AVRDatenfrTaste" + std::to_string(n) + "bertragen"; }
+
+class AppWindowsTest : public MainWindowTest {
+ protected:
+  AppWindowsTest() { resetWindowState(); }
+  ~AppWindowsTest() override { resetWindowState(); }
+
+  static void resetWindowState() {
+    FlSave::resetState();
+    UFaderPult::resetState();
+    UVardo2Update::resetState();
+  }
+
+  // The program as it stands after its first activation.
+  AppWindows& start() {
+    windows = std::make_unique<AppWindows>();
+    windows->FMain->FORMACTIVATE();
+    return *windows;
+  }
+  MenuModel& menu() { return windows->FMain->menu; }
+  void click(const std::string& name) {
+    ASSERT_TRUE(menu().at(name).handler) << name;
+    menu().at(name).handler();
+  }
+
+  std::unique_ptr<AppWindows> windows;
+};
+
+// The commands the other windows bring, by the menu they live in.
+const std::vector<std::string> kProgRead = {"Prozessorlschen1", "Programmieren2", "Prfen1",
+                                            "LockBitssetzten1", "Einlesen1"};
+const std::vector<std::string> kStorage = {"Mi_LoadFileList", "MI_DelProgFlash"};
+const std::vector<std::string> kUpdate = {"MI_Vardo2Update", "MI_PgFileAnz4", "MI_PgFileAnz16"};
+const std::vector<std::string> kExtendedOnly = {"MI_ProgOverDMX", "MemoryDumpanzeigen1",
+                                                "MI_FaderPult"};
+
+TEST_F(AppWindowsTest, EveryMenuItemHasItsCommand) {
+  start();
+  std::vector<std::string> missing;
+  for (const MenuEntry& e : menu().entries()) {
+    if (e.kind == MenuKind::Item && !e.handler) missing.push_back(e.name);
+  }
+  EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(AppWindowsTest, WithoutTheMarkerFileTheExtendedCommandsStayHidden) {
+  startProgrammer();
+  start();
+  for (const auto* group : {&kProgRead, &kStorage, &kUpdate}) {
+    for (const std::string& name : *group) EXPECT_TRUE(reachable(menu(), name)) << name;
+  }
+  for (int n = 1; n <= 16; ++n) EXPECT_TRUE(reachable(menu(), slotEntry(n))) << n;
+  for (const std::string& name : kExtendedOnly) EXPECT_FALSE(reachable(menu(), name)) << name;
+  EXPECT_FALSE(menu().offered(menu().at("MI_PrgDmxTr")));
+}
+
+TEST_F(AppWindowsTest, TheMarkerFileOffersEveryCommand) {
+  createMarkerFile();
+  startProgrammer();
+  start();
+  for (const MenuEntry& e : menu().entries()) {
+    // The Quick-Prog list is empty, so its twenty entries hide.
+    if (e.kind != MenuKind::Item || e.name.rfind("FileName", 0) == 0) continue;
+    EXPECT_TRUE(reachable(menu(), e.name)) << e.name;
+  }
+}
+
+TEST_F(AppWindowsTest, FourSlotsOfferKeysOneToFourOnly) {
+  sim::Options options;
+  options.slotCount = 4;
+  startProgrammer(options);
+  start();
+  for (int n = 1; n <= 16; ++n) EXPECT_EQ(reachable(menu(), slotEntry(n)), n <= 4) << n;
+}
+
+TEST_F(AppWindowsTest, OldProgrammerFirmwareLeavesOnlyTheUpdate) {
+  createMarkerFile();
+  sim::Options options;
+  options.firmwareVersion = 24;
+  startProgrammer(options);
+  start();
+  for (const auto* group : {&kProgRead, &kStorage}) {
+    for (const std::string& name : *group) EXPECT_FALSE(reachable(menu(), name)) << name;
+  }
+  EXPECT_FALSE(reachable(menu(), slotEntry(1)));
+  EXPECT_FALSE(reachable(menu(), "MI_ProgOverDMX"));  // it lives in the disabled "Prog./Lesen"
+  for (const std::string& name : kUpdate) EXPECT_TRUE(reachable(menu(), name)) << name;
+  EXPECT_TRUE(reachable(menu(), "MI_FaderPult"));
+  EXPECT_TRUE(reachable(menu(), "MemoryDumpanzeigen1"));
+}
+
+TEST_F(AppWindowsTest, EraseFromTheMenuErasesTheTargetChip) {
+  sim::Simulator& programmer = startProgrammer();
+  start();
+  std::fill(programmer.target().flash.begin(), programmer.target().flash.begin() + 64, 0x12);
+  ui.answers.push_back(Button::Yes);
+  click("Prozessorlschen1");
+  EXPECT_TRUE(std::all_of(programmer.target().flash.begin(), programmer.target().flash.end(),
+                          [](uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Soll der Prozessor wirklich geloescht werden !?!",
+                                                  "AVR-Prozessor ist geloescht !!!"}));
+}
+
+TEST_F(AppWindowsTest, EraseWithoutProgrammerSaysSoInTheMainWindowsLanguage) {
+  start();
+  windows->FMain->DEUTSCHENGLISH1CLICK();
+  click("Prozessorlschen1");
+  EXPECT_EQ(ui.texts(),
+            std::vector<std::string>{"No connection to the programmer --> check the COM port"});
+  EXPECT_EQ(windows->FMain->LSProgTyp.text, "???");
+}
+
+TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
+  sim::Simulator& programmer = startProgrammer();
+  dir.write("app.bin", imageWithInfoBlock(3000, 20, 0xE4, 0xD9, 0xFF, "Dimmer 4"));
+  start();
+  CoTypVar::AKTFILENAME = dir.file("app.bin");
+  CoTypVar::FILEFORMAT = 0;
+  windows->FMain->FORMACTIVATE();  // reloads the current file
+  ASSERT_EQ(menu().at(slotEntry(2)).caption, "P.: 2 --> Frei");
+  click(slotEntry(2));
+  EXPECT_EQ(menu().at(slotEntry(2)).caption.rfind("P.: 2 --> Dimmer 4", 0), 0u)
+      << menu().at(slotEntry(2)).caption;
+  EXPECT_EQ(windows->FMain->StatusMsg.text, "Daten erfolgreich in Programmer uebertragen");
+  EXPECT_FALSE(windows->FFlashSave->visible);
+  EXPECT_NE(programmer.storage().at(programmer.storage().slotBase(1)), 0xFF);
+}
+
+TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {
+  createMarkerFile();
+  startProgrammer();
+  start();
+  click("MemoryDumpanzeigen1");
+  ui.onShow["TF_FaderPult"] = [this](Window&) { windows->FaderPult->BTN_EXITCLICK(); };
+  click("MI_FaderPult");
+  EXPECT_EQ(ui.shownWindows, (std::vector<std::string>{"TShowRom", "TF_FaderPult"}));
+}
+
+}  // namespace
+}  // namespace vardo::test
