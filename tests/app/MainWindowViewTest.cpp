@@ -16,6 +16,9 @@
 #include "SimSerialPort.h"
 #include "Simulator.h"
 #include "support/ScriptedUi.h"
+#include "faderdesk/TF_FaderPult.h"
+#include "slots/TFFlashSave.h"
+#include "update/TFVardo2Update.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -40,6 +43,9 @@ void resetAll() {
   ComRt::resetState();
   D2XXUnit::resetState();
   progrout::resetState();
+  FlSave::resetState();
+  UFaderPult::resetState();
+  UVardo2Update::resetState();
 }
 
 class MainWindowViewTest : public ::testing::Test {
@@ -123,11 +129,20 @@ TEST_F(MainWindowViewTest, BuildsEveryWindowAndShowsTheMainWindowState) {
     EXPECT_EQ(view.actionOf(e.name) && view.actionOf(e.name)->isVisible(), main.menu.offered(e)) << e.name;
   }
 
-  // Every other window has its view.
-  for (Window* w : std::initializer_list<Window*>{windows.HelpProgKabel.get(), windows.FCopyRight.get(),
-                                                   windows.FHlpProgSig.get()}) {
-    ASSERT_NE(qtUi.viewOf(*w), nullptr) << w->windowName();
-    EXPECT_FALSE(qtUi.viewOf(*w)->widget()->grab().isNull());
+  // Every other window has its view, which draws its window's state.
+  for (Window* w : std::initializer_list<Window*>{
+           &windows.avr->VerifyAvr, &windows.avr->ProgAvr, windows.ShowRom.get(),
+           windows.HelpProgKabel.get(), windows.FFlashSave.get(), windows.FCopyRight.get(),
+           windows.FProgOverDMX.get(), &windows.avr->ReadAvr, windows.FaderPult.get(),
+           windows.FVardo2Update.get(), windows.FHlpProgSig.get(), &windows.avr->SetBlSerNr}) {
+    WindowView* v = qtUi.viewOf(*w);
+    ASSERT_NE(v, nullptr) << w->windowName();
+    v->syncFromState();
+    EXPECT_FALSE(v->widget()->grab().isNull()) << w->windowName();
+    // It belongs to the main view (directly or through the dialog that opens it).
+    QWidget* top = v->widget();
+    while (top->parentWidget()) top = top->parentWidget();
+    EXPECT_EQ(top, &view) << w->windowName();
   }
 
   view.show();
@@ -189,6 +204,33 @@ TEST_F(MainWindowViewTest, ClosingAModalWindowActivatesTheMainWindowAgain) {
   EXPECT_FALSE(windows.HelpProgKabel->visible);
   // The activation reloaded the current file.
   EXPECT_EQ(views.FMain->labelOf("MemSize")->text(), "3000 Bytes");
+}
+
+TEST_F(MainWindowViewTest, TheFaderDesksToggleTimersTickFromTheStart) {
+  QtUi qtUi;
+  AppWindows windows;
+  AppViews views(windows, qtUi);
+  int active = 0;
+  for (QTimer* t : views.FaderPult->findChildren<QTimer*>()) active += t->isActive() ? 1 : 0;
+  EXPECT_EQ(active, 2);  // the two toggle timers; the send timer waits for the desk to open
+}
+
+TEST_F(MainWindowViewTest, MenuCommandsOfTheOtherWindowsRunThroughTheMenuBar) {
+  QtUi qtUi;
+  AppWindows windows;
+  AppViews views(windows, qtUi);
+  views.activateMainWindow();
+  // The viewer's "Beenden" closes the modal window as soon as it shows.
+  QTimer::singleShot(0, [&] { windows.ShowRom->BTNOKCLICK(); });
+  QAction* dump = views.FMain->actionOf("MemoryDumpanzeigen1");
+  ASSERT_NE(dump, nullptr);
+  EXPECT_TRUE(dump->isVisible());
+  dump->trigger();
+  EXPECT_FALSE(windows.ShowRom->visible);
+  EXPECT_TRUE(views.FMain->actionOf("Prozessorlschen1")->isVisible());
+  EXPECT_TRUE(views.FMain->actionOf("AVRDatenfrTaste16bertragen")->isVisible());
+  EXPECT_TRUE(views.FMain->actionOf("MI_Vardo2Update")->isVisible());
+  EXPECT_TRUE(views.FMain->actionOf("MI_FaderPult")->isVisible());
 }
 
 }  // namespace
