@@ -5,13 +5,15 @@
 // run ended without error.
 #include "Command.h"
 #include "ConsoleUi.h"
+#include "CountingClock.h"
 #include "FormatArg.h"
+#include "Options.h"
+#include "PortArg.h"
 
 #include "avr/ProgMenuCommands.h"
 #include "avr/TextCut.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
-#include "link/BridgeBackend.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
@@ -21,46 +23,16 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vardo::cli {
 namespace {
-
-// A bridge driver that sees no devices, so that an explicit device path is used as it is.
-class NoBridge : public BridgeBackend {
- public:
-  int listCount(uint32_t& count) override {
-    count = 0;
-    return 0;
-  }
-  int listDescription(uint32_t, char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = '\0';
-    return 2;
-  }
-  int openByDescription(const char*) override { return 2; }
-  int close() override { return 0; }
-  int queueStatus(uint32_t& bytes) override {
-    bytes = 0;
-    return 3;
-  }
-  int read(uint8_t*, uint32_t, uint32_t& got) override {
-    got = 0;
-    return 3;
-  }
-  int write(const uint8_t*, uint32_t, uint32_t& written) override {
-    written = 0;
-    return 3;
-  }
-};
 
 // The console Ui with a progress line: whenever the running dialog lets events through, its
 // status text and progress go to stderr (again only when the text or the percentage changed).
@@ -113,126 +85,29 @@ std::pair<std::string, int> progressText(const avr::Label& info, const avr::Prog
   return {info.caption, static_cast<int>((pos - bar.min) * 100 / (int64_t(bar.max) - bar.min))};
 }
 
-// Flags of the AVR commands: "--name VALUE" or "--name=VALUE", and switches.
-struct ParsedArgs {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
-  std::set<std::string> switches;
-};
-
-bool parseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueFlags,
-               const std::set<std::string>& switchFlags, ParsedArgs& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0) {
-      out.positional.push_back(a);
-      continue;
-    }
-    const size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    if (valueFlags.count(name)) {
-      if (eq != std::string::npos) {
-        out.values[name] = a.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        out.values[name] = args[++i];
-      } else {
-        error = name + " needs a value";
-        return false;
-      }
-    } else if (switchFlags.count(a)) {
-      out.switches.insert(a);
-    } else {
-      error = "unexpected argument '" + a + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t min, int32_t max) {
-  if (text.empty()) return std::nullopt;
-  int64_t v = 0;
-  for (char c : text) {
-    const int d = std::isdigit(static_cast<unsigned char>(c))
-                      ? c - '0'
-                      : (base == 16 && std::isxdigit(static_cast<unsigned char>(c))
-                             ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                             : -1);
-    if (d < 0) return std::nullopt;
-    v = v * base + d;
-    if (v > max) return std::nullopt;
-  }
-  if (v < min) return std::nullopt;
-  return static_cast<int32_t>(v);
-}
-
-// 1..10 for "COM1" ... "COM10" (any letter case).
-std::optional<int32_t> comPortNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 5) return std::nullopt;
-  for (size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
-  }
-  if (name[3] == '0') return std::nullopt;
-  return parseNumber(name.substr(3), 10, 1, 10);
-}
-
 // Everything a command sets up and puts back: the Ui, the settings, the link to --port.
 class AvrSession {
  public:
   AvrSession() {
     setUi(&ui);
-    CoTypVar::LOADDEFAULTDATA();
-    CoTypVar::BAUD = 115200;
-    MemRout::INITMEMROUT();
+    loadProgramSettings();
   }
   ~AvrSession() {
     ui.endLine();
-    ComRt::DESTROYCOM();
-    ComRt::setPortPath("");
-    setBridgeBackend(nullptr);
+    link.release();
     setUi(nullptr);
   }
   AvrSession(const AvrSession&) = delete;
   AvrSession& operator=(const AvrSession&) = delete;
 
-  // False with `error` set when the port is neither COM1..COM10 nor a device path.
-  bool usePort(const std::string& port, std::string& error) {
-    if (const auto n = comPortNumber(port)) {
-      CoTypVar::AKTPORT = *n;
-    } else if (!port.empty() && port.front() == '/') {
-      setBridgeBackend(&noBridge_);
-      ComRt::setPortPath(port);
-      CoTypVar::AKTPORT = 1;
-    } else {
-      error = "--port takes COM1..COM10 or a device path";
-      return false;
-    }
-    ComRt::CREATECOM();
-    return true;
-  }
-
   ProgressUi ui;
   AvrDialogs dialogs;
   ProgMenuFrame frame;
-
- private:
-  NoBridge noBridge_;
+  PortLink link;
 };
 
-int fail(const std::string& text) {
-  std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
-  return kExitFailed;
-}
-
-const Command& self(const char* name) {
-  for (const auto& c : commandTable()) {
-    if (c.name == name) return c;
-  }
-  return commandTable().front();
-}
-
 // --processor: a code of the catalogue.
-bool takeProcessor(const ParsedArgs& p, const Command& cmd, int& exitCode) {
+bool takeProcessor(const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--processor");
   if (it == p.values.end()) return true;
   const auto code = parseNumber(it->second, 10, 0, 255);
@@ -246,7 +121,7 @@ bool takeProcessor(const ParsedArgs& p, const Command& cmd, int& exitCode) {
 
 // Loads FILE as the current image the way the main window opens a file: the settings remembered
 // for it first, then the file, then the processor and fuses its information block names.
-bool loadImage(const std::string& file, const ParsedArgs& p, const Command& cmd, int& exitCode) {
+bool loadImage(const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
@@ -276,14 +151,14 @@ bool loadImage(const std::string& file, const ParsedArgs& p, const Command& cmd,
   return true;
 }
 
-bool connect(AvrSession& s, const ParsedArgs& p, const Command& cmd, int& exitCode) {
+bool connect(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::string error;
   auto it = p.values.find("--port");
   if (it == p.values.end()) {
     exitCode = usageError(cmd, "--port is required");
     return false;
   }
-  if (!s.usePort(it->second, error)) {
+  if (!s.link.use(it->second, error)) {
     exitCode = usageError(cmd, error);
     return false;
   }
@@ -291,7 +166,7 @@ bool connect(AvrSession& s, const ParsedArgs& p, const Command& cmd, int& exitCo
 }
 
 // --fuses EXT:HIGH:LOW in hexadecimal.
-bool takeFuses(const ParsedArgs& p, const Command& cmd, int& exitCode) {
+bool takeFuses(const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--fuses");
   if (it == p.values.end()) return true;
   const std::string& v = it->second;
@@ -313,7 +188,7 @@ bool takeFuses(const ParsedArgs& p, const Command& cmd, int& exitCode) {
   return true;
 }
 
-bool takeSerialSettings(const ParsedArgs& p, const Command& cmd, int& exitCode) {
+bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
   if (auto it = p.values.find("--serial"); it != p.values.end()) {
     const auto n = parseNumber(it->second, 10, 0, 999999);
     if (!n) {
@@ -336,22 +211,11 @@ bool takeSerialSettings(const ParsedArgs& p, const Command& cmd, int& exitCode) 
   return true;
 }
 
-// The real clock, counting the waits the workflow itself prescribes (every DELAYMS and pause of
-// the run goes through the clock; receive time-outs do not).
-class CountingClock : public SteadyClock {
- public:
-  void sleepMs(int64_t ms) override {
-    if (ms > 0) slept += ms;
-    SteadyClock::sleepMs(ms);
-  }
-  int64_t slept = 0;
-};
-
 int runProgram(const std::vector<std::string>& args) {
-  const Command& cmd = self("program");
-  ParsedArgs p;
+  const Command& cmd = findCommand("program");
+  FlagArgs p;
   std::string error;
-  if (!parseArgs(args, {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant"},
+  if (!parseFlags(args, {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant"},
                  {"--no-reload", "--no-erase", "--verify", "--no-lock", "--no-reset", "--timing"}, p,
                  error)) {
     return usageError(cmd, error);
@@ -405,10 +269,10 @@ bool openProgrammer() {
 }
 
 int runVerify(const std::vector<std::string>& args) {
-  const Command& cmd = self("verify");
-  ParsedArgs p;
+  const Command& cmd = findCommand("verify");
+  FlagArgs p;
   std::string error;
-  if (!parseArgs(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
@@ -429,10 +293,10 @@ int runVerify(const std::vector<std::string>& args) {
 }
 
 int runRead(const std::vector<std::string>& args) {
-  const Command& cmd = self("read");
-  ParsedArgs p;
+  const Command& cmd = findCommand("read");
+  FlagArgs p;
   std::string error;
-  if (!parseArgs(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one OUTPUT file is required");
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
   AvrSession s;
@@ -460,10 +324,10 @@ int runRead(const std::vector<std::string>& args) {
 // erase and lock: the menu commands, the command itself being the confirmation.
 int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenuFrame&),
                    const std::vector<std::string>& args) {
-  const Command& cmd = self(name);
-  ParsedArgs p;
+  const Command& cmd = findCommand(name);
+  FlagArgs p;
   std::string error;
-  if (!parseArgs(args, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (!p.positional.empty()) return usageError(cmd, "unexpected argument '" + p.positional[0] + "'");
   AvrSession s;
   int exitCode = kExitOk;

@@ -4,12 +4,14 @@
 // exit code is 0 only when the run went through without an error.
 #include "Command.h"
 #include "ConsoleUi.h"
+#include "CountingClock.h"
 #include "FormatArg.h"
+#include "Options.h"
+#include "PortArg.h"
 
 #include "buffer/MemRout.h"
 #include "dmxprog/TFProgOverDMX.h"
 #include "formats/RWFiles.h"
-#include "link/BridgeBackend.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
@@ -19,44 +21,13 @@
 #include "update/TFVardo2Update.h"
 #include "update/UpdateMenuCommand.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace vardo::cli {
 namespace {
-
-// A bridge driver that sees no devices, so that an explicit device path is used as it is.
-class NoBridge : public BridgeBackend {
- public:
-  int listCount(uint32_t& count) override {
-    count = 0;
-    return 0;
-  }
-  int listDescription(uint32_t, char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = '\0';
-    return 2;
-  }
-  int openByDescription(const char*) override { return 2; }
-  int close() override { return 0; }
-  int queueStatus(uint32_t& bytes) override {
-    bytes = 0;
-    return 3;
-  }
-  int read(uint8_t*, uint32_t, uint32_t& got) override {
-    got = 0;
-    return 3;
-  }
-  int write(const uint8_t*, uint32_t, uint32_t& written) override {
-    written = 0;
-    return 3;
-  }
-};
 
 // The console Ui that prints the running window's step whenever it lets events through (one
 // line per new text).
@@ -77,130 +48,32 @@ class StepUi : public ConsoleUi {
   std::string shown_;
 };
 
-// The real clock, counting the waits the workflow itself prescribes. The 5 ms waits between
-// re-reads of the tunnel level are counted apart: they pass while the tunnel drains.
-class CountingClock : public SteadyClock {
- public:
-  static constexpr int64_t kTunnelPollMs = 5;
-  void sleepMs(int64_t ms) override {
-    if (ms == kTunnelPollMs) {
-      polled += ms;
-    } else if (ms > 0) {
-      slept += ms;
-    }
-    SteadyClock::sleepMs(ms);
-  }
-  int64_t slept = 0;
-  int64_t polled = 0;
-};
-
-struct Args {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
-  std::set<std::string> switches;
-};
-
-bool parseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueFlags,
-               const std::set<std::string>& switchFlags, Args& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0) {
-      out.positional.push_back(a);
-      continue;
-    }
-    const size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    if (valueFlags.count(name)) {
-      if (eq != std::string::npos) {
-        out.values[name] = a.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        out.values[name] = args[++i];
-      } else {
-        error = name + " needs a value";
-        return false;
-      }
-    } else if (switchFlags.count(a)) {
-      out.switches.insert(a);
-    } else {
-      error = "unexpected argument '" + a + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<int32_t> parseDecimal(const std::string& text, int32_t min, int32_t max) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int32_t v = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
-}
-
-// 1..10 for "COM1" ... "COM10" (any letter case).
-std::optional<int32_t> comPortNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 5) return std::nullopt;
-  for (size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
-  }
-  if (name[3] == '0') return std::nullopt;
-  return parseDecimal(name.substr(3), 1, 10);
-}
-
-const Command& self(const char* name) {
-  for (const auto& c : commandTable()) {
-    if (c.name == name) return c;
-  }
-  return commandTable().front();
-}
-
-int fail(const std::string& text) {
-  std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
-  return kExitFailed;
-}
-
 // The Ui, the settings and the link to --port for one command; everything put back afterwards.
+// The tunnel level is re-read every 5 ms while the tunnel drains; --timing counts those waits apart.
+constexpr int64_t kTunnelPollMs = 5;
+
 class Session {
  public:
   Session() {
     setUi(&ui);
-    CoTypVar::LOADDEFAULTDATA();
-    CoTypVar::BAUD = 115200;
-    MemRout::INITMEMROUT();
+    loadProgramSettings();
   }
   ~Session() {
     setClock(nullptr);
-    ComRt::DESTROYCOM();
-    ComRt::setPortPath("");
-    setBridgeBackend(nullptr);
+    link_.release();
     setUi(nullptr);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // False with `error` set when --port is missing or neither COM1..COM10 nor a device path.
-  bool usePort(const Args& a, std::string& error) {
+  bool usePort(const FlagArgs& a, std::string& error) {
     auto it = a.values.find("--port");
     if (it == a.values.end()) {
       error = "--port is required";
       return false;
     }
-    const std::string& port = it->second;
-    if (const auto n = comPortNumber(port)) {
-      CoTypVar::AKTPORT = *n;
-    } else if (!port.empty() && port.front() == '/') {
-      setBridgeBackend(&noBridge_);
-      ComRt::setPortPath(port);
-      CoTypVar::AKTPORT = 1;
-    } else {
-      error = "--port takes COM1..COM10 or a device path";
-      return false;
-    }
-    ComRt::CREATECOM();
-    return true;
+    return link_.use(it->second, error);
   }
 
   void startTiming() {
@@ -209,20 +82,20 @@ class Session {
   }
   void printTiming() {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms, tunnel level waits %lld ms\n",
-                 (long long)(clock_.nowMs() - startMs_), (long long)clock_.slept, (long long)clock_.polled);
+                 (long long)(clock_.nowMs() - startMs_), (long long)clock_.slept, (long long)clock_.apart);
   }
 
   StepUi ui;
 
  private:
-  NoBridge noBridge_;
-  CountingClock clock_;
+  PortLink link_;
+  CountingClock clock_{kTunnelPollMs};
   int64_t startMs_ = 0;
 };
 
 // Loads FILE as the current image the way the main window opens one: the settings remembered for
 // it, the file, then the processor its information block names (unless --processor is given).
-int loadImage(const std::string& file, const Args& a, const Command& cmd) {
+int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
@@ -235,7 +108,7 @@ int loadImage(const std::string& file, const Args& a, const Command& cmd) {
   if (!result.empty()) return fail(result);
   if (MemRout::PROZNUMMER > 0) CoTypVar::PROZTYP = MemRout::PROZNUMMER;
   if (auto it = a.values.find("--processor"); it != a.values.end()) {
-    const auto code = parseDecimal(it->second, 0, 255);
+    const auto code = parseNumber(it->second, 10, 0, 255);
     if (!code || CoTypVar::GETPROZSIZEINBYTE(*code) <= 0) {
       return usageError(cmd, "--processor " + it->second + " is not a processor code of the catalogue");
     }
@@ -246,10 +119,10 @@ int loadImage(const std::string& file, const Args& a, const Command& cmd) {
 }
 
 int runDmxProgram(const std::vector<std::string>& args) {
-  const Command& cmd = self("dmx-program");
-  Args a;
+  const Command& cmd = findCommand("dmx-program");
+  FlagArgs a;
   std::string error;
-  if (!parseArgs(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing"}, a, error)) {
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing"}, a, error)) {
     return usageError(cmd, error);
   }
   if (a.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -285,10 +158,10 @@ int runDmxProgram(const std::vector<std::string>& args) {
 }
 
 int runUpdateFirmware(const std::vector<std::string>& args) {
-  const Command& cmd = self("update-firmware");
-  Args a;
+  const Command& cmd = findCommand("update-firmware");
+  FlagArgs a;
   std::string error;
-  if (!parseArgs(args, {"--port"}, {"--timing"}, a, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port"}, {"--timing"}, a, error)) return usageError(cmd, error);
   if (a.positional.size() != 1) return usageError(cmd, "one firmware FILE is required");
   const std::string& file = a.positional[0];
   // Checked before the programmer is restarted into its bootloader, which a refused name would

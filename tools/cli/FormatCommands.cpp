@@ -2,74 +2,21 @@
 // buffer and its information block hold, or save it again in another format.
 #include "Command.h"
 #include "FormatArg.h"
+#include "Options.h"
 
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
-#include "settings/CoVarStd.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace vardo::cli {
 namespace {
 
-// Flags with a value ("--name VALUE" or "--name=VALUE") and positional arguments.
-struct ParsedArgs {
-  std::map<std::string, std::string> flags;
-  std::vector<std::string> positional;
-};
-
-// False (with `error` set) for an unknown flag or a flag without its value.
-bool parseArgs(const std::vector<std::string>& args, const std::vector<std::string>& known, ParsedArgs& out,
-               std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-      out.positional.push_back(a);
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::string value;
-    const auto eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      error = "missing value for --" + name;
-      return false;
-    }
-    bool isKnown = false;
-    for (const auto& k : known) isKnown = isKnown || k == name;
-    if (!isKnown) {
-      error = "unknown option --" + name;
-      return false;
-    }
-    out.flags[name] = value;
-  }
-  return true;
-}
-
-// Sets the message language from --lang (default English). False for another value.
-bool applyLanguage(const ParsedArgs& p) {
-  auto it = p.flags.find("lang");
-  const std::string lang = it == p.flags.end() ? "en" : it->second;
-  if (lang == "en") {
-    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
-  } else if (lang == "de") {
-    CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // The format code of a required flag; false with `error` set when missing or unknown.
-bool formatFlag(const ParsedArgs& p, const std::string& name, int32_t& code, std::string& error) {
+bool formatFlag(const OptionArgs& p, const std::string& name, int32_t& code, std::string& error) {
   auto it = p.flags.find(name);
   if (it == p.flags.end()) {
     error = "--" + name + " is required";
@@ -117,10 +64,10 @@ extern const Command kInfo;
 extern const Command kConvert;
 
 int runInfo(const std::vector<std::string>& args) {
-  ParsedArgs p;
+  OptionArgs p;
   std::string error;
   int32_t code = 0;
-  if (!parseArgs(args, {"format", "lang"}, p, error) || !formatFlag(p, "format", code, error)) {
+  if (!parseOptions(args, {"format", "lang"}, p, error) || !formatFlag(p, "format", code, error)) {
     return usageError(kInfo, error);
   }
   if (!applyLanguage(p)) return usageError(kInfo, "--lang must be de or en");
@@ -133,11 +80,11 @@ int runInfo(const std::vector<std::string>& args) {
 }
 
 int runConvert(const std::vector<std::string>& args) {
-  ParsedArgs p;
+  OptionArgs p;
   std::string error;
   int32_t from = 0;
   int32_t to = 0;
-  if (!parseArgs(args, {"from", "to", "lang"}, p, error) || !formatFlag(p, "from", from, error) ||
+  if (!parseOptions(args, {"from", "to", "lang"}, p, error) || !formatFlag(p, "from", from, error) ||
       !formatFlag(p, "to", to, error)) {
     return usageError(kConvert, error);
   }

@@ -4,12 +4,14 @@
 // stderr. Ctrl-C during a store or an erase presses the dialog's cancel button.
 #include "Command.h"
 #include "ConsoleUi.h"
+#include "CountingClock.h"
 #include "FormatArg.h"
+#include "Options.h"
+#include "PortArg.h"
 
 #include "app/TFMain.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
-#include "link/BridgeBackend.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
@@ -31,8 +33,6 @@
 namespace vardo::cli {
 namespace {
 
-constexpr int32_t kBaud = 115200;
-
 volatile std::sig_atomic_t interrupted = 0;
 extern "C" void onInterrupt(int) { interrupted = 1; }
 
@@ -43,17 +43,6 @@ class SlotConsoleUi : public ConsoleUi {
   void processEvents() override {
     if (interrupted && dialog && dialog->visible) dialog->BTNABBRECHENCLICK();
   }
-};
-
-// The real clock, counting the waits the program prescribes (every sleep goes through it; the
-// serial port waits for answers with poll(), not with the clock).
-class CountingClock : public SteadyClock {
- public:
-  void sleepMs(int64_t ms) override {
-    if (ms > 0) slept += ms;
-    SteadyClock::sleepMs(ms);
-  }
-  int64_t slept = 0;
 };
 
 int64_t wallMs() {
@@ -69,92 +58,6 @@ bool takeSwitch(std::vector<std::string>& args, const std::string& name) {
   return true;
 }
 
-// A bridge driver that sees no devices: an explicit device path is used as it is.
-class NoBridge : public BridgeBackend {
- public:
-  int listCount(uint32_t& count) override {
-    count = 0;
-    return 0;
-  }
-  int listDescription(uint32_t, char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = '\0';
-    return 2;
-  }
-  int openByDescription(const char*) override { return 2; }
-  int close() override { return 0; }
-  int queueStatus(uint32_t& bytes) override {
-    bytes = 0;
-    return 3;
-  }
-  int read(uint8_t*, uint32_t, uint32_t& got) override {
-    got = 0;
-    return 3;
-  }
-  int write(const uint8_t*, uint32_t, uint32_t& written) override {
-    written = 0;
-    return 3;
-  }
-};
-
-struct Args {
-  std::map<std::string, std::string> flags;
-  std::vector<std::string> positional;
-};
-
-// "--name VALUE" or "--name=VALUE" for the known names; anything else starting with "--" is an
-// error. --yes and --no are taken by the console Ui before.
-bool parse(const std::vector<std::string>& in, const std::vector<std::string>& known, Args& out, std::string& error) {
-  for (size_t i = 0; i < in.size(); ++i) {
-    const std::string& a = in[i];
-    if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-      out.positional.push_back(a);
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::string value;
-    const auto eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    } else if (i + 1 < in.size()) {
-      value = in[++i];
-    } else {
-      error = "missing value for --" + name;
-      return false;
-    }
-    bool isKnown = false;
-    for (const auto& k : known) isKnown = isKnown || k == name;
-    if (!isKnown) {
-      error = "unknown option --" + name;
-      return false;
-    }
-    out.flags[name] = value;
-  }
-  return true;
-}
-
-std::optional<int32_t> parseNumber(const std::string& s, int32_t lo, int32_t hi) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int32_t n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < lo || n > hi) return std::nullopt;
-  return n;
-}
-
-// 1..10 for "COM1" ... "COM10" (any letter case).
-std::optional<int32_t> comPortNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 5) return std::nullopt;
-  for (size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
-  }
-  const auto n = parseNumber(name.substr(3), 1, 10);
-  if (!n || name[3] == '0') return std::nullopt;
-  return n;
-}
-
 // The process state of one programmer job: the console Ui, the link on the chosen port, the main
 // window and the slot dialog with the slot commands bound to it.
 class Session {
@@ -165,28 +68,12 @@ class Session {
     previous_ = std::signal(SIGINT, onInterrupt);
   }
   ~Session() {
-    ComRt::DESTROYCOM();
-    ComRt::setPortPath("");
-    setBridgeBackend(nullptr);
+    link_.release();
     std::signal(SIGINT, previous_);
   }
 
   // False (with `error` set) for a port that is neither COM1..COM10 nor a device path.
-  bool usePort(const std::string& port, std::string& error) {
-    const auto com = comPortNumber(port);
-    if (!com) {
-      if (port.empty() || port.front() != '/') {
-        error = "--port takes COM1..COM10 or a device path";
-        return false;
-      }
-      setBridgeBackend(&noBridge_);
-      ComRt::setPortPath(port);
-    }
-    CoTypVar::AKTPORT = com.value_or(1);
-    CoTypVar::BAUD = kBaud;
-    ComRt::CREATECOM();
-    return true;
-  }
+  bool usePort(const std::string& port, std::string& error) { return link_.use(port, error); }
 
   // The connection check of the main window's activation: identity, flash code, slot count.
   bool connectionCheck() {
@@ -214,35 +101,26 @@ class Session {
 
  private:
   ConsoleUiScope scope_;
-  NoBridge noBridge_;
+  PortLink link_;
   void (*previous_)(int) = SIG_DFL;
 };
 
-const Command* findCommand(const char* name) {
-  for (const auto& c : commandTable()) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
-}
-
 // Takes the console flags and the known options; prints a usage error on failure.
 bool prepare(const Command& self, std::vector<std::string> in, const std::vector<std::string>& known, Session& s,
-             Args& a, int& exitCode) {
+             OptionArgs& a, int& exitCode) {
   std::string error;
-  if (!s.ui.takeFlags(in, error) || !parse(in, known, a, error)) {
+  if (!s.ui.takeFlags(in, error) || !parseOptions(in, known, a, error)) {
     exitCode = usageError(self, error);
     return false;
   }
-  const auto lang = a.flags.count("lang") ? a.flags["lang"] : std::string("en");
-  if (lang != "en" && lang != "de") {
+  if (!applyLanguage(a)) {
     exitCode = usageError(self, "--lang must be de or en");
     return false;
   }
-  CoVarStd::LANGUAGE = lang == "de" ? CoVarStd::DEUTSCH : CoVarStd::ENGLISH;
   return true;
 }
 
-bool needPort(const Command& self, Session& s, Args& a, int& exitCode) {
+bool needPort(const Command& self, Session& s, OptionArgs& a, int& exitCode) {
   std::string error;
   if (!a.flags.count("port")) {
     exitCode = usageError(self, "--port is required");
@@ -255,7 +133,7 @@ bool needPort(const Command& self, Session& s, Args& a, int& exitCode) {
   return true;
 }
 
-bool formatOf(const Command& self, Args& a, int32_t& format, int& exitCode) {
+bool formatOf(const Command& self, OptionArgs& a, int32_t& format, int& exitCode) {
   format = RWFiles::INTSTHEX;
   if (!a.flags.count("format")) return true;
   const auto code = parseFormatArg(a.flags["format"]);
@@ -274,14 +152,14 @@ void printDirectory(Session& s) {
 }
 
 int runSlotStore(std::vector<std::string> in) {
-  const Command& self = *findCommand("slot-store");
+  const Command& self = findCommand("slot-store");
   Session s;
-  Args a;
+  OptionArgs a;
   int rc = kExitOk;
   const bool timing = takeSwitch(in, "--timing");
   if (!prepare(self, in, {"port", "format", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 2) return usageError(self, "expected a slot number and an image file");
-  const auto slot = parseNumber(a.positional[0], 1, 16);
+  const auto slot = parseNumber(a.positional[0], 10, 1, 16);
   if (!slot) return usageError(self, "slot '" + a.positional[0] + "' is not a number from 1 to 16");
   int32_t format = 0;
   if (!formatOf(self, a, format, rc) || !needPort(self, s, a, rc)) return rc;
@@ -319,9 +197,9 @@ int runSlotStore(std::vector<std::string> in) {
 }
 
 int runSlotList(const std::vector<std::string>& in) {
-  const Command& self = *findCommand("slot-list");
+  const Command& self = findCommand("slot-list");
   Session s;
-  Args a;
+  OptionArgs a;
   int rc = kExitOk;
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
@@ -333,9 +211,9 @@ int runSlotList(const std::vector<std::string>& in) {
 }
 
 int runSlotEraseAll(const std::vector<std::string>& in) {
-  const Command& self = *findCommand("slot-erase-all");
+  const Command& self = findCommand("slot-erase-all");
   Session s;
-  Args a;
+  OptionArgs a;
   int rc = kExitOk;
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
@@ -354,9 +232,9 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
 }
 
 int runSlotScheme(const std::vector<std::string>& in) {
-  const Command& self = *findCommand("slot-scheme");
+  const Command& self = findCommand("slot-scheme");
   Session s;
-  Args a;
+  OptionArgs a;
   int rc = kExitOk;
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 1 || (a.positional[0] != "4" && a.positional[0] != "16")) {
@@ -383,15 +261,15 @@ int runSlotScheme(const std::vector<std::string>& in) {
 }
 
 int runDump(const std::vector<std::string>& in) {
-  const Command& self = *findCommand("dump");
+  const Command& self = findCommand("dump");
   Session s;
-  Args a;
+  OptionArgs a;
   int rc = kExitOk;
   if (!prepare(self, in, {"source", "block", "port", "format", "lang"}, s, a, rc)) return rc;
   static const std::map<std::string, int> kSources = {{"flash", 1}, {"ram", 2}, {"storage", 3}, {"buffer", 4}};
   const auto src = a.flags.count("source") ? kSources.find(a.flags["source"]) : kSources.end();
   if (src == kSources.end()) return usageError(self, "--source takes flash, ram, storage or buffer");
-  const auto block = a.flags.count("block") ? parseNumber(a.flags["block"], TShowRom::kAdrMin, TShowRom::kAdrMax)
+  const auto block = a.flags.count("block") ? parseNumber(a.flags["block"], 10, TShowRom::kAdrMin, TShowRom::kAdrMax)
                                             : std::optional<int32_t>(0);
   if (!block) return usageError(self, "--block takes a number from 0 to 511");
   if (src->second == 4) {

@@ -1,0 +1,120 @@
+#include "Options.h"
+
+#include "buffer/MemRout.h"
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace vardo::cli {
+
+bool parseFlags(const std::vector<std::string>& args, const std::set<std::string>& valueFlags,
+                const std::set<std::string>& switchFlags, FlagArgs& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (valueFlags.count(name)) {
+      if (eq != std::string::npos) {
+        out.values[name] = a.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        out.values[name] = args[++i];
+      } else {
+        error = name + " needs a value";
+        return false;
+      }
+    } else if (switchFlags.count(a)) {
+      out.switches.insert(a);
+    } else {
+      error = "unexpected argument '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& known, OptionArgs& out,
+                  std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
+      out.positional.push_back(a);
+      continue;
+    }
+    std::string name = a.substr(2);
+    std::string value;
+    const auto eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = "missing value for --" + name;
+      return false;
+    }
+    bool isKnown = false;
+    for (const auto& k : known) isKnown = isKnown || k == name;
+    if (!isKnown) {
+      error = "unknown option --" + name;
+      return false;
+    }
+    out.flags[name] = value;
+  }
+  return true;
+}
+
+bool applyLanguage(const OptionArgs& a) {
+  auto it = a.flags.find("lang");
+  const std::string lang = it == a.flags.end() ? "en" : it->second;
+  if (lang == "en") {
+    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  } else if (lang == "de") {
+    CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t min, int32_t max) {
+  if (text.empty()) return std::nullopt;
+  int64_t v = 0;
+  for (char c : text) {
+    const int d = std::isdigit(static_cast<unsigned char>(c))
+                      ? c - '0'
+                      : (base == 16 && std::isxdigit(static_cast<unsigned char>(c))
+                             ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                             : -1);
+    if (d < 0) return std::nullopt;
+    v = v * base + d;
+    if (v > max) return std::nullopt;
+  }
+  if (v < min) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
+  return kExitFailed;
+}
+
+const Command& findCommand(const char* name) {
+  for (const auto& c : commandTable()) {
+    if (c.name == name) return c;
+  }
+  return commandTable().front();
+}
+
+void loadProgramSettings() {
+  CoTypVar::LOADDEFAULTDATA();
+  CoTypVar::BAUD = 115200;
+  MemRout::INITMEMROUT();
+}
+
+}  // namespace vardo::cli

@@ -1,0 +1,53 @@
+#pragma once
+// Argument parsing and the small pieces every vardo-cli command shares.
+#include "Command.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+
+// "--name VALUE" or "--name=VALUE" for the names of `valueFlags`, switches of `switchFlags` (both
+// spelled with their "--"); arguments not starting with "--" are positional.
+struct FlagArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;
+  std::set<std::string> switches;
+};
+
+// False with `error` set ("--x needs a value", "unexpected argument '--x'").
+bool parseFlags(const std::vector<std::string>& args, const std::set<std::string>& valueFlags,
+                const std::set<std::string>& switchFlags, FlagArgs& out, std::string& error);
+
+// Options that all take a value ("--name VALUE" or "--name=VALUE"), named without "--" in
+// `known`; a lone "--" and anything not starting with "--" is positional.
+struct OptionArgs {
+  std::map<std::string, std::string> flags;
+  std::vector<std::string> positional;
+};
+
+// False with `error` set ("missing value for --x", "unknown option --x").
+bool parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& known, OptionArgs& out,
+                  std::string& error);
+
+// Sets the message language from --lang: "en" (also when absent) or "de"; false for another value.
+bool applyLanguage(const OptionArgs& a);
+
+// The number `text` in base 10 or 16 when it lies in min..max; nullopt for anything else.
+std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t min, int32_t max);
+
+// Prints "vardo-cli: <text>" on stderr; returns kExitFailed.
+int fail(const std::string& text);
+
+// The registered command of that name.
+const Command& findCommand(const char* name);
+
+// The state a programmer command starts from, as the program's start makes it: the settings file
+// of the program folder, the link speed forced to 115200, an empty image buffer.
+void loadProgramSettings();
+
+}  // namespace vardo::cli

@@ -1,0 +1,83 @@
+#include "PortArg.h"
+
+#include "Options.h"
+
+#include "link/ComRt.h"
+#include "settings/CoTypVar.h"
+
+#include <cctype>
+
+namespace vardo::cli {
+
+namespace {
+constexpr int32_t kBaud = 115200;
+}  // namespace
+
+std::optional<int32_t> comPortNumber(const std::string& name) {
+  if (name.size() < 4 || name.size() > 5) return std::nullopt;
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return std::nullopt;
+  }
+  if (name[3] == '0') return std::nullopt;
+  return parseNumber(name.substr(3), 10, 1, 10);
+}
+
+bool takePortArg(const std::vector<std::string>& args, size_t& i, std::string& port) {
+  if (args[i] == "--port" && i + 1 < args.size()) {
+    port = args[++i];
+  } else if (args[i].rfind("--port=", 0) == 0) {
+    port = args[i].substr(7);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int NoBridge::listCount(uint32_t& count) {
+  count = 0;
+  return 0;
+}
+
+int NoBridge::listDescription(uint32_t, char* buffer, size_t size) {
+  if (size > 0) buffer[0] = '\0';
+  return 2;
+}
+
+int NoBridge::queueStatus(uint32_t& bytes) {
+  bytes = 0;
+  return 3;
+}
+
+int NoBridge::read(uint8_t*, uint32_t, uint32_t& got) {
+  got = 0;
+  return 3;
+}
+
+int NoBridge::write(const uint8_t*, uint32_t, uint32_t& written) {
+  written = 0;
+  return 3;
+}
+
+bool PortLink::use(const std::string& port, std::string& error) {
+  const auto com = comPortNumber(port);
+  if (!com) {
+    if (port.empty() || port.front() != '/') {
+      error = kPortChoicesError;
+      return false;
+    }
+    setBridgeBackend(&noBridge_);
+    ComRt::setPortPath(port);
+  }
+  CoTypVar::AKTPORT = com.value_or(1);
+  CoTypVar::BAUD = kBaud;
+  ComRt::CREATECOM();
+  return true;
+}
+
+void PortLink::release() {
+  ComRt::DESTROYCOM();
+  ComRt::setPortPath("");
+  setBridgeBackend(nullptr);
+}
+
+}  // namespace vardo::cli
