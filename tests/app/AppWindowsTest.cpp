@@ -161,5 +161,22 @@ TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {
   EXPECT_EQ(ui.shownWindows, (std::vector<std::string>{"TShowRom", "TF_FaderPult"}));
 }
 
+TEST_F(AppWindowsTest, DmxProgrammingAndUpdateSpeakTheMainWindowsLanguage) {
+  createMarkerFile();
+  sim::Simulator& programmer = startProgrammer();
+  start();
+  windows->FMain->DEUTSCHENGLISH1CLICK();
+  click("MI_ProgOverDMX");
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"No data in buffer --> load file"});
+
+  ui.messages.clear();
+  ui.fileAnswers.push_back(std::nullopt);  // no firmware file chosen
+  click("MI_Vardo2Update");
+  EXPECT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(programmer.mode(), sim::Simulator::Mode::Application);  // restarted after the cancelled choice
+  EXPECT_EQ(windows->FMain->StatusMsg.text, "VARDO restarted !!!");
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vardo::test
