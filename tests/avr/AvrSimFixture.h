@@ -6,6 +6,7 @@
 #include "avr/ProgMenuCommands.h"
 #include "formats/RWFiles.h"
 #include "link/D2XXUnit.h"
+#include "link/MemoryBridge.h"
 
 #include <map>
 #include <memory>
@@ -16,14 +17,12 @@ class AvrSimTest : public AvrStateTest {
  protected:
   AvrSimTest() {
     D2XXUnit::resetState();
-    setBridgeBackend(&noBridge_);
     setSerialPortFactory([l = link] { return std::make_unique<SimPort>(l); });
   }
   ~AvrSimTest() override {
     ComRt::resetState();
     D2XXUnit::resetState();
     setSerialPortFactory(nullptr);
-    setBridgeBackend(nullptr);
   }
 
   sim::Simulator& startSim(int processor, int firmwareVersion = 50, bool attached = true,
@@ -69,7 +68,7 @@ class AvrSimTest : public AvrStateTest {
   AvrDialogs dialogs;
 
  private:
-  NoBridge noBridge_;
+  MemoryBridge bridge_;  // no devices: the link always takes the serial port
 };
 
 }  // namespace vardo::test

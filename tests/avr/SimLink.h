@@ -1,9 +1,8 @@
 #pragma once
 // The in-process simulator behind ComRt for the AVR tests: a serial port that hands the
 // simulator's answers out on the virtual clock, can lose one chosen answer byte, and counts how
-// often the link was opened; plus a bridge backend that finds no USB device.
+// often the link was opened.
 #include "Simulator.h"
-#include "link/BridgeBackend.h"
 #include "link/ComRt.h"
 #include "link/SerialPort.h"
 #include "ui/Clock.h"
@@ -58,30 +57,6 @@ class SimPort : public SerialPort {
     return s_->sim->read(nowNs());
   }
   std::shared_ptr<SimLinkState> s_;
-};
-
-// No USB bridge attached: the link always takes the serial port.
-class NoBridge : public BridgeBackend {
- public:
-  int listCount(uint32_t& count) override {
-    count = 0;
-    return 0;
-  }
-  int listDescription(uint32_t, char*, size_t) override { return 2; }
-  int openByDescription(const char*) override { return 2; }
-  int close() override { return 0; }
-  int queueStatus(uint32_t& bytes) override {
-    bytes = 0;
-    return 3;
-  }
-  int read(uint8_t*, uint32_t, uint32_t& got) override {
-    got = 0;
-    return 3;
-  }
-  int write(const uint8_t*, uint32_t, uint32_t& written) override {
-    written = 0;
-    return 3;
-  }
 };
 
 }  // namespace vardo::test

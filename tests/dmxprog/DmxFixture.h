@@ -2,21 +2,11 @@
 // Fixture programming against the in-process simulator: a clean process state with a fresh
 // program folder, the scripted Ui, virtual time, no USB bridge, a simulated programmer on COM1
 // with fixtures on its DMX line, and a record of every byte the program sent.
-#include "buffer/MemRout.h"
 #include "dmxprog/DmxProgMenuCommand.h"
 #include "dmxprog/TFProgOverDMX.h"
 #include "formats/RWFiles.h"
-#include "link/ComRt.h"
-#include "link/D2XXUnit.h"
-#include "link/MemoryBridge.h"
-#include "link/SerialPort.h"
-#include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
-#include "settings/CoVarStd.h"
-#include "settings/ProgramFolder.h"
-#include "SimSerialPort.h"
-#include "Simulator.h"
-#include "support/ScriptedUi.h"
+#include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,48 +16,6 @@
 #include <vector>
 
 namespace vardo::test {
-
-inline void resetDmxProcessState() {
-  CoTypVar::resetState();
-  CoVarStd::resetState();
-  MemRout::resetState();
-  ComRt::resetState();
-  D2XXUnit::resetState();
-  progrout::resetState();
-}
-
-struct DmxLinkRecord {
-  bool open = false;
-  int connects = 0;
-  std::vector<uint8_t> sent;  // every byte the program sent while the port was open
-};
-
-// The simulator's serial port on COM1, recording what the program sends.
-class RecordingPort : public SerialPort {
- public:
-  RecordingPort(sim::Simulator& sim, std::shared_ptr<DmxLinkRecord> rec)
-      : inner_(sim, "COM1"), rec_(std::move(rec)) {}
-  void close() override {
-    inner_.close();
-    rec_->open = false;
-  }
-  void connect(const std::string& name) override {
-    inner_.connect(name);
-    rec_->open = inner_.isOpen();
-    if (rec_->open) ++rec_->connects;
-  }
-  void configure(int baud) override { inner_.configure(baud); }
-  void send(const uint8_t* data, size_t n) override {
-    inner_.send(data, n);
-    if (rec_->open) rec_->sent.insert(rec_->sent.end(), data, data + n);
-  }
-  int receive(int timeoutMs) override { return inner_.receive(timeoutMs); }
-  void purge() override { inner_.purge(); }
-
- private:
-  sim::SimSerialPort inner_;
-  std::shared_ptr<DmxLinkRecord> rec_;
-};
 
 // The tunnel bytes among the bytes the program sent, in order (0xEE/0xEF and their body), and
 // where in `sent` each one started.
@@ -105,33 +53,18 @@ inline std::string fixtureImage(size_t size, int proz, int version, int deviceTy
   return s;
 }
 
-class DmxTest : public ::testing::Test {
+class DmxTest : public SimProgrammerTest {
  protected:
-  DmxTest() : oldCwd_(std::filesystem::current_path()) {
-    resetDmxProcessState();
-    setProgramFolder(dir.path());
-    std::filesystem::current_path(dir.path());
-    CoTypVar::AKTPORT = 1;
-    CoTypVar::BAUD = 115200;
+  DmxTest() {
     frame.clearStatus = [this] { status = "cleared"; };
     frame.refreshInfo = [this] { ++refreshes; };
     frame.setLanguage = [this] { ++languageSets; };
-  }
-  ~DmxTest() override {
-    ComRt::resetState();
-    setSerialPortFactory(nullptr);
-    std::filesystem::current_path(oldCwd_);
-    setProgramFolder("");
-    resetDmxProcessState();
   }
 
   // A simulated programmer on COM1 with these fixtures (replaces any earlier one).
   sim::Simulator& startProgrammer(decltype(sim::Options::fixtures) fixtures, sim::Options options = {}) {
     options.fixtures = std::move(fixtures);
-    programmer = std::make_unique<sim::Simulator>(options);
-    setSerialPortFactory([this] { return std::make_unique<RecordingPort>(*programmer, link); });
-    ComRt::CREATECOM();
-    return *programmer;
+    return SimProgrammerTest::startProgrammer(std::move(options));
   }
 
   // Makes `bytes` the current binary image file and loads it, as opening it would; the processor
@@ -154,22 +87,13 @@ class DmxTest : public ::testing::Test {
     MI_PROGOVERDMXCLICK(dialog, frame);
   }
 
-  std::vector<uint8_t> tunnel() const { return tunnelStream(link->sent).bytes; }
+  std::vector<uint8_t> tunnel() const { return tunnelStream(tap->sent).bytes; }
 
-  TempDir dir;
-  ScriptedUi ui;
-  VirtualClock clock;
-  MemoryBridge bridge;  // no devices: the link takes the serial port
-  std::shared_ptr<DmxLinkRecord> link = std::make_shared<DmxLinkRecord>();
-  std::unique_ptr<sim::Simulator> programmer;
   TFProgOverDMX dialog;
   DmxProgMenuFrame frame;
   std::string status;
   int refreshes = 0;
   int languageSets = 0;
-
- private:
-  std::filesystem::path oldCwd_;
 };
 
 }  // namespace vardo::test

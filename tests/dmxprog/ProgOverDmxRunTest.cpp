@@ -65,7 +65,7 @@ TEST_F(DmxTest, FixturesOfTheImagesTypeGetTheImageAndOthersAreUntouched) {
   EXPECT_EQ(CoTypVar::FILENAMEARY[1], CoTypVar::AKTFILENAME);
   EXPECT_EQ(languageSets, 1);
   EXPECT_EQ(refreshes, 1);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
   // Bootloader start (5.65 s), erase (5 s), the pause before the start (2 s), the stop frame.
   EXPECT_GT(clock.slept, 14000);
 }
@@ -97,7 +97,7 @@ TEST_F(DmxTest, VersionWordNamesTheImageVersionUnlessTheBoxIsTicked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "box " << c.sameVersionBox << " fixture version " << c.fixtureVersion);
-    link->sent.clear();
+    tap->sent.clear();
     startProgrammer({{kType, kMega16, c.fixtureVersion}});
     const auto before = programmer->fixtures()[0].flash;
     const std::string image = fixtureImage(600, kMega16, 0x21, kType);
@@ -129,7 +129,7 @@ TEST_F(DmxTest, CancelStopsAfterThePageAndSendsTheStopFrameButNoStart) {
 
   programOverMenu();
 
-  const auto ts = tunnelStream(link->sent);
+  const auto ts = tunnelStream(tap->sent);
   EXPECT_EQ(countOf(ts.bytes, 248), 3u);
   EXPECT_EQ(countOf(ts.bytes, 246), 0u);
   EXPECT_EQ(dialog.LInfo.caption, "Programmierung abgebrochen !");
@@ -138,7 +138,7 @@ TEST_F(DmxTest, CancelStopsAfterThePageAndSendsTheStopFrameButNoStart) {
   EXPECT_FALSE(dialog.BtnCancelProgOvDmx.enabled);
   // After the last tunnel byte: a synchronisation, then the frame that sends the fixtures back
   // (channels 1..7: signature, 5, 11, the device type).
-  const std::vector<uint8_t> after(link->sent.begin() + long(ts.at.back()), link->sent.end());
+  const std::vector<uint8_t> after(tap->sent.begin() + long(ts.at.back()), tap->sent.end());
   const auto& sig = choices::kDmxBootFrameSignature;
   const std::vector<uint8_t> stopFrame = {0xE0, 0, 0xEB, 0, 0xEC, sig[0], 0xEC, sig[1], 0xEC, sig[2], 0xEC, sig[3],
                                           0xEC, 5, 0xEC, 11, 0xEC, kType};
@@ -171,7 +171,7 @@ TEST_F(DmxTest, WithoutProgrammerTheMenuRefusesAndTheButtonReportsNotReady) {
   EXPECT_TRUE(tunnel().empty());
   EXPECT_EQ(programmer->fixtures()[0].updates(), 0);
   EXPECT_TRUE(dialog.BtnProgOvDmx.enabled);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
 }
 
 TEST_F(DmxTest, TooLittleDataIsRefusedBeforeThePortOpens) {
@@ -185,7 +185,7 @@ TEST_F(DmxTest, TooLittleDataIsRefusedBeforeThePortOpens) {
   MI_PROGOVERDMXCLICK(dialog, frame);
 
   EXPECT_EQ(ui.texts(), std::vector<std::string>{"No data in buffer --> load file"});
-  EXPECT_EQ(link->connects, 0);
+  EXPECT_EQ(tap->connects, 0);
   EXPECT_EQ(status, "cleared");
   EXPECT_EQ(refreshes, 1);
 }
@@ -207,7 +207,7 @@ TEST_F(DmxTest, ProgrammerFallingSilentMidRunEndsTheRunWithoutHanging) {
   EXPECT_EQ(countOf(tunnel(), 248), 16u);
   EXPECT_EQ(dialog.LInfo.caption, "Main-CPU starten...");
   EXPECT_TRUE(dialog.BtnProgOvDmx.enabled);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
   // Every level read after that waits its 500 ms: 14 pages of 8 reads, and the synchronisation.
   EXPECT_LT(clock.slept, 15 * 60 * 1000);
 }

@@ -13,7 +13,7 @@
 #include "settings/ProgramFolder.h"
 #include "SimSerialPort.h"
 #include "Simulator.h"
-#include "support/ScriptedUi.h"
+#include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +86,7 @@ class DeskTimers {
 };
 
 inline void resetFaderProcessState() {
-  CoTypVar::resetState();
-  ComRt::resetState();
-  D2XXUnit::resetState();
-  progrout::resetState();
+  resetLinkedUnits();
   UFaderPult::resetState();
 }
 

@@ -3,7 +3,7 @@
 // that block writes can be told from single bytes), and answers come from a script that sees each
 // byte the PC sends. Answers may be delayed; waiting happens on the virtual clock, so a time-out
 // shows as virtual time passing, never as real time.
-#include "link/BridgeBackend.h"
+#include "link/MemoryBridge.h"
 #include "link/Types.h"
 #include "link/SerialPort.h"
 #include "support/ScriptedUi.h"
@@ -61,21 +61,6 @@ class RecordingPort : public SerialPort {
   LinkWire& wire_;
 };
 
-// A bridge driver without devices: the link always takes the serial path.
-class NoBridge : public BridgeBackend {
- public:
-  int listCount(uint32_t& count) override { count = 0; return 0; }
-  int listDescription(uint32_t, char* buffer, size_t size) override {
-    if (size > 0) buffer[0] = '\0';
-    return 2;
-  }
-  int openByDescription(const char*) override { return 2; }
-  int close() override { return 0; }
-  int queueStatus(uint32_t& bytes) override { bytes = 0; return 3; }
-  int read(uint8_t*, uint32_t, uint32_t& got) override { got = 0; return 3; }
-  int write(const uint8_t*, uint32_t, uint32_t& written) override { written = 0; return 3; }
-};
-
 // Clean protocol, settings and link state, a virtual clock, a temporary program folder for the
 // journals, and the link opened on the recording port.
 class ProtocolTest : public ::testing::Test {
@@ -91,7 +76,7 @@ class ProtocolTest : public ::testing::Test {
   VirtualClock clock;
   ScriptedUi ui;
   TempDir dir;
-  NoBridge bridge;
+  MemoryBridge bridge;  // no devices: the link always takes the serial path
   LinkWire wire;
 };
 

@@ -3,22 +3,13 @@
 // folder, the scripted Ui, virtual time, no USB bridge, the main window with the slot commands
 // wired into its menu, and a tap on the link that can silence or change chosen answers.
 #include "app/TFMain.h"
-#include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
-#include "link/ComRt.h"
-#include "link/D2XXUnit.h"
-#include "link/MemoryBridge.h"
-#include "link/SerialPort.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
-#include "settings/CoVarStd.h"
-#include "settings/ProgramFolder.h"
 #include "slots/SlotCommands.h"
 #include "slots/SlotImage.h"
 #include "slots/TFFlashSave.h"
-#include "SimSerialPort.h"
-#include "Simulator.h"
-#include "support/ScriptedUi.h"
+#include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,66 +20,6 @@
 #include <vector>
 
 namespace vardo::test {
-
-inline void resetProcessState() {
-  CoTypVar::resetState();
-  CoVarStd::resetState();
-  MemRout::resetState();
-  ComRt::resetState();
-  D2XXUnit::resetState();
-  progrout::resetState();
-  FlSave::resetState();
-}
-
-// What passes between the program and the simulated programmer, and the faults a test puts in.
-struct LinkTap {
-  bool open = false;
-  int connects = 0;
-  // Every write of the program, one entry per transfer.
-  std::vector<std::vector<uint8_t>> writes;
-  // Called after each write; may set `filter`.
-  std::function<void(const std::vector<uint8_t>&)> onWrite;
-  // Applied once to the next answer byte: a negative result means the byte never arrives.
-  std::function<int(int)> filter;
-};
-
-// The simulator's serial port (reached as COM1) with the tap in between.
-class TapPort : public SerialPort {
- public:
-  TapPort(sim::Simulator& sim, std::shared_ptr<LinkTap> tap) : inner_(sim, "COM1"), tap_(std::move(tap)) {}
-  void close() override {
-    inner_.close();
-    tap_->open = false;
-  }
-  void connect(const std::string& name) override {
-    inner_.connect(name);
-    tap_->open = inner_.isOpen();
-    if (tap_->open) ++tap_->connects;
-  }
-  void configure(int baud) override { inner_.configure(baud); }
-  void send(const uint8_t* data, size_t n) override {
-    inner_.send(data, n);
-    if (!tap_->open) return;
-    tap_->writes.emplace_back(data, data + n);
-    if (tap_->onWrite) tap_->onWrite(tap_->writes.back());
-  }
-  int receive(int timeoutMs) override {
-    const int64_t start = clock().nowMs();
-    int b = inner_.receive(timeoutMs);
-    if (b >= 0 && tap_->filter) {
-      auto f = std::move(tap_->filter);
-      tap_->filter = nullptr;
-      b = f(b);
-      if (b < 0) clock().sleepMs(start + timeoutMs - clock().nowMs());
-    }
-    return b;
-  }
-  void purge() override { inner_.purge(); }
-
- private:
-  sim::SimSerialPort inner_;
-  std::shared_ptr<LinkTap> tap_;
-};
 
 // The slot commands bound to the main window.
 inline SlotMenuFrame slotFrameFor(TFMain& m) {
@@ -121,32 +52,15 @@ inline std::string imageWithInfoBlock(size_t size, int proz, int version, const 
   return s;
 }
 
-class SlotTest : public ::testing::Test {
+class SlotTest : public SimProgrammerTest {
  protected:
-  SlotTest() : oldCwd_(std::filesystem::current_path()) {
-    resetProcessState();
-    setProgramFolder(dir.path());
-    std::filesystem::current_path(dir.path());
-    CoTypVar::AKTPORT = 1;
-    CoTypVar::BAUD = 115200;
+  SlotTest() {
+    FlSave::resetState();
+    tap->filterOnce = true;
     startProgrammer();
     for (auto& [name, handler] : slotMenuHandlers(dialog, frame)) main.menu.at(name).handler = handler;
   }
-  ~SlotTest() override {
-    ComRt::resetState();
-    setSerialPortFactory(nullptr);
-    std::filesystem::current_path(oldCwd_);
-    setProgramFolder("");
-    resetProcessState();
-  }
-
-  // A simulated programmer on COM1 (replaces any earlier one).
-  sim::Simulator& startProgrammer(sim::Options options = {}) {
-    programmer = std::make_unique<sim::Simulator>(options);
-    setSerialPortFactory([this] { return std::make_unique<TapPort>(*programmer, tap); });
-    ComRt::CREATECOM();
-    return *programmer;
-  }
+  ~SlotTest() override { FlSave::resetState(); }
 
   // Makes `bytes` the current binary image file and loads it, as opening it would; then the
   // connection check of the main window's activation (which reports flash code and slot count).
@@ -186,18 +100,9 @@ class SlotTest : public ::testing::Test {
     return std::filesystem::exists(dir.file("LogW.TXT")) ? dir.read("LogW.TXT") : std::string();
   }
 
-  TempDir dir;
-  ScriptedUi ui;
-  VirtualClock clock;
-  MemoryBridge bridge;  // no devices: the link takes the serial port
-  std::shared_ptr<LinkTap> tap = std::make_shared<LinkTap>();
-  std::unique_ptr<sim::Simulator> programmer;
   TFMain main;
   TFFlashSave dialog;
   SlotMenuFrame frame = slotFrameFor(main);
-
- private:
-  std::filesystem::path oldCwd_;
 };
 
 }  // namespace vardo::test

@@ -51,7 +51,7 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   EXPECT_EQ(CoTypVar::FUSELOW, 0);
   EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(fileNameVisibleCalls, 1);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
   EXPECT_FALSE(ui.busy);
 }
 
@@ -145,7 +145,7 @@ TEST_F(UpdateTest, FailuresGiveTheirResultAndStillRestartTheProgrammer) {
     CoTypVar::BAUD = 115200;
     CoVarStd::LANGUAGE = c.language;
     startProgrammer();
-    *link = UpdateLink{};
+    *tap = LinkTap{};
     ui.messages.clear();
     statusHistory.clear();
     answerTo(c.command, c.nth, c.answer);
@@ -163,7 +163,7 @@ TEST_F(UpdateTest, FailuresGiveTheirResultAndStillRestartTheProgrammer) {
     EXPECT_EQ(commandsSent(246), 1u);
     EXPECT_EQ(statusHistory[1], "Update  Error !!!");
     EXPECT_FALSE(window.visible);
-    EXPECT_FALSE(link->open);
+    EXPECT_FALSE(tap->open);
     // The programmer runs an application again (the old one, or what the pages left of it); an
     // erased one it cannot start, and says so.
     if (c.applicationLost) {
@@ -187,7 +187,7 @@ TEST_F(UpdateTest, EraseAnsweredOnTheRetrySucceeds) {
 }
 
 TEST_F(UpdateTest, BootloaderThatNeverAnswersStopsBeforeTheFileDialog) {
-  link->filter = [this](int b) { return link->writes.back() == std::vector<uint8_t>{241} ? -1 : b; };
+  tap->filter = [this](int b) { return tap->writes.back() == std::vector<uint8_t>{241} ? -1 : b; };
 
   MI_VARDO2UPDATECLICK(window, frame);
 
@@ -200,7 +200,7 @@ TEST_F(UpdateTest, BootloaderThatNeverAnswersStopsBeforeTheFileDialog) {
   EXPECT_TRUE(ui.fileDialogs.empty());
   EXPECT_EQ(commandsSent(246), 0u);
   EXPECT_EQ(commandsSent(241), 2u);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
   EXPECT_FALSE(ui.busy);
 }
 
@@ -226,7 +226,7 @@ TEST_F(UpdateTest, CancelledDialogKeepsTheBufferAndRestartsTheProgrammer) {
 
 TEST_F(UpdateTest, ProgrammerLeavingItsBootloaderMidUpdateEndsWithResultThree) {
   int pages = 0;
-  link->onWrite = [&](const std::vector<uint8_t>& w) {
+  tap->onWrite = [&](const std::vector<uint8_t>& w) {
     if (w == std::vector<uint8_t>{248} && ++pages == 2) programmer->setMode(sim::Simulator::Mode::Application);
   };
   ui.fileAnswers.push_back(writeFirmwareFile("VARDO2_V62.hex", firmwareImage(3000, 62)));
@@ -237,7 +237,7 @@ TEST_F(UpdateTest, ProgrammerLeavingItsBootloaderMidUpdateEndsWithResultThree) {
   EXPECT_EQ(ui.texts(), std::vector<std::string>{"Fehler bei der Programmierung des VARDO"});
   EXPECT_EQ(commandsSent(246), 1u);
   EXPECT_EQ(lastStatus(), kRestarted);
-  EXPECT_FALSE(link->open);
+  EXPECT_FALSE(tap->open);
   EXPECT_LT(clock.slept, 60000);
 }
 
