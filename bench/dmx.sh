@@ -14,24 +14,9 @@
 # Target: ratio wall / (DMX tunnel + prescribed waits) at most 1.15.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$ROOT/build/bench}
-SIM=$BUILD/tools/sim/vardo-sim
-CLI=$BUILD/tools/cli/vardo-cli
-
-if [[ ! -x $SIM || ! -x $CLI ]]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARDO_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target vardo-sim vardo-cli >/dev/null
-fi
-command -v srec_cat >/dev/null || { echo "bench: srec_cat (package srecord) is needed" >&2; exit 1; }
-
-WORK=$(mktemp -d)
-SIM_PID=
-cleanup() {
-  if [[ -n $SIM_PID ]]; then kill "$SIM_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+use_release_binaries "$ROOT/build/bench"
+need_srec_cat
 
 BYTES=32768
 TYPE=7          # device type the image names
@@ -47,24 +32,15 @@ printf "\x00\x00\x05\x07\x04\x04\x03\\x$(printf %02x $TYPE)\xA5\x55\x07\\x$(prin
   dd of="$image" bs=1 seek=56 conv=notrunc status=none
 
 link=$WORK/link
-"$SIM" --link "$link" --pace --fixture "$TYPE:$PROCESSOR:1" --fixture "$TYPE:$PROCESSOR:1" \
-  --fixture "$OTHER:$PROCESSOR:1" --state "$WORK/state" >"$WORK/sim.out" 2>"$WORK/sim.err" &
-SIM_PID=$!
-for _ in $(seq 50); do [[ -e $link ]] && break; sleep 0.1; done
-[[ -e $link ]] || { echo "bench: vardo-sim did not start" >&2; cat "$WORK/sim.err" >&2; exit 1; }
+start_sim "$link" --pace --fixture "$TYPE:$PROCESSOR:1" --fixture "$TYPE:$PROCESSOR:1" \
+  --fixture "$OTHER:$PROCESSOR:1" --state "$WORK/state"
 
 rc=0
 t0=$(date +%s%N)
 "$CLI" dmx-program "$image" --format bin --port "$link" --timing 2>"$WORK/cli.err" || rc=$?
 t1=$(date +%s%N)
-kill -TERM "$SIM_PID"
-wait "$SIM_PID" || true
-SIM_PID=
-if [[ $rc -ne 0 ]]; then
-  echo "bench: vardo-cli failed (exit $rc)" >&2
-  cat "$WORK/cli.err" >&2
-  exit 1
-fi
+stop_sim
+check_cli "$rc" ""
 
 # The simulator saved its fixtures at exit: the two of the image's type hold the image, the
 # third does not.
@@ -78,14 +54,12 @@ if cmp -s -n "$BYTES" "$image" "$WORK/state/fixture-2.bin"; then
 fi
 
 # vardo-cli: "timing: run R ms, prescribed waits W ms, tunnel level waits P ms"
-run=$(sed -n 's/^timing: run \([0-9]*\) ms.*/\1/p' "$WORK/cli.err")
-waits=$(sed -n 's/.*prescribed waits \([0-9]*\) ms.*/\1/p' "$WORK/cli.err")
+read_cli_timing
 polled=$(sed -n 's/.*tunnel level waits \([0-9]*\) ms.*/\1/p' "$WORK/cli.err")
 # vardo-sim: "... link minimum M ms, DMX tunnel N bytes T ms"
-stats=$(grep 'DMX tunnel' "$WORK/sim.err" | tail -1)
+read_sim_stats
 tunnel_bytes=$(sed -n 's/.*DMX tunnel \([0-9]*\) bytes.*/\1/p' <<<"$stats")
 tunnel_ms=$(sed -n 's/.*DMX tunnel [0-9]* bytes \([0-9.]*\) ms.*/\1/p' <<<"$stats")
-wire_in=$(sed -n 's/.*wire in [0-9]* bytes \([0-9.]*\) ms.*/\1/p' <<<"$stats")
 
 echo "dmx-program of $BYTES bytes into two fixtures through vardo-sim --pace (115200 baud 8N2):"
 awk -v wall="$(( (t1 - t0) / 1000000 ))" -v run="$run" -v waits="$waits" -v polled="$polled" \

@@ -10,23 +10,8 @@
 # Target: ratio wall / (wire + device + prescribed waits) at most 1.10.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$ROOT/build/slots-release}
-SIM=$BUILD/tools/sim/vardo-sim
-CLI=$BUILD/tools/cli/vardo-cli
-
-if [[ ! -x $SIM || ! -x $CLI ]]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVARDO_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target vardo-sim vardo-cli >/dev/null
-fi
-
-WORK=$(mktemp -d)
-SIM_PID=
-cleanup() {
-  if [[ -n $SIM_PID ]]; then kill "$SIM_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
+use_release_binaries "$ROOT/build/slots-release"
 
 run_case() {
   local label=$1 flash_code=$2 slots=$3 slot=$4 bytes=$5
@@ -40,35 +25,19 @@ block = bytes([0, 0, 5, 7, 4, 4, 3, 9, 0xA5, 0x55, 7, 1, 25, 0xE1, 0xD9, 0xFF]) 
 data[24:24 + len(block)] = block
 open(path, "wb").write(data)
 PY
-  "$SIM" --link "$link" --flash-code "$flash_code" --slots "$slots" --pace >"$WORK/sim.out" 2>"$WORK/sim.err" &
-  SIM_PID=$!
-  for _ in $(seq 50); do [[ -e $link ]] && break; sleep 0.1; done
-  [[ -e $link ]] || { echo "bench: vardo-sim did not start" >&2; cat "$WORK/sim.err" >&2; exit 1; }
+  start_sim "$link" --flash-code "$flash_code" --slots "$slots" --pace
 
   local t0 t1 rc=0
   t0=$(date +%s%N)
   "$CLI" slot-store "$slot" "$image" --format bin --port "$link" --timing >"$WORK/cli.out" 2>"$WORK/cli.err" || rc=$?
   t1=$(date +%s%N)
-  kill -TERM "$SIM_PID"
-  wait "$SIM_PID" || true
-  SIM_PID=
-  if [[ $rc -ne 0 ]]; then
-    echo "bench: $label: vardo-cli failed (exit $rc)" >&2
-    cat "$WORK/cli.err" >&2
-    exit 1
-  fi
+  stop_sim
+  check_cli "$rc" "$label: "
   grep -q "BENCH / Vers.: 1" "$WORK/cli.out" || { echo "bench: $label: slot directory lacks the image" >&2; exit 1; }
 
-  # vardo-cli: "timing: run R ms, prescribed waits W ms"
-  local run waits
-  run=$(sed -n 's/^timing: run \([0-9]*\) ms.*/\1/p' "$WORK/cli.err")
-  waits=$(sed -n 's/.*prescribed waits \([0-9]*\) ms.*/\1/p' "$WORK/cli.err")
-  # vardo-sim: "wire in N bytes X ms, wire out N bytes Y ms, device busy Z ms, link minimum M ms"
-  local stats wire_in wire_out busy
-  stats=$(grep 'link minimum' "$WORK/sim.err" | tail -1)
-  wire_in=$(sed -n 's/.*wire in [0-9]* bytes \([0-9.]*\) ms.*/\1/p' <<<"$stats")
-  wire_out=$(sed -n 's/.*wire out [0-9]* bytes \([0-9.]*\) ms.*/\1/p' <<<"$stats")
-  busy=$(sed -n 's/.*device busy \([0-9.]*\) ms.*/\1/p' <<<"$stats")
+  local run waits stats wire_in wire_out busy
+  read_cli_timing
+  read_sim_stats
 
   awk -v label="$label" -v bytes="$bytes" -v proc_wall="$(( (t1 - t0) / 1000000 ))" -v run="$run" \
       -v waits="$waits" -v win="$wire_in" -v wout="$wire_out" -v busy="$busy" 'BEGIN {
