@@ -153,12 +153,7 @@ bool loadImage(const std::string& file, const FlagArgs& p, const Command& cmd, i
 
 bool connect(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::string error;
-  auto it = p.values.find("--port");
-  if (it == p.values.end()) {
-    exitCode = usageError(cmd, "--port is required");
-    return false;
-  }
-  if (!s.link.use(it->second, error)) {
+  if (!s.link.useRequired(flagValue(p.values, "--port"), error)) {
     exitCode = usageError(cmd, error);
     return false;
   }

@@ -68,12 +68,7 @@ class Session {
 
   // False with `error` set when --port is missing or neither COM1..COM10 nor a device path.
   bool usePort(const FlagArgs& a, std::string& error) {
-    auto it = a.values.find("--port");
-    if (it == a.values.end()) {
-      error = "--port is required";
-      return false;
-    }
-    return link_.use(it->second, error);
+    return link_.useRequired(flagValue(a.values, "--port"), error);
   }
 
   void startTiming() {

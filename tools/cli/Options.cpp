@@ -69,6 +69,12 @@ bool parseOptions(const std::vector<std::string>& args, const std::vector<std::s
   return true;
 }
 
+std::optional<std::string> flagValue(const std::map<std::string, std::string>& values, const std::string& name) {
+  const auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
 bool applyLanguage(const OptionArgs& a) {
   auto it = a.flags.find("lang");
   const std::string lang = it == a.flags.end() ? "en" : it->second;

@@ -34,6 +34,9 @@ struct OptionArgs {
 bool parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& known, OptionArgs& out,
                   std::string& error);
 
+// The value of flag `name` (as spelled in `values`), if given.
+std::optional<std::string> flagValue(const std::map<std::string, std::string>& values, const std::string& name);
+
 // Sets the message language from --lang: "en" (also when absent) or "de"; false for another value.
 bool applyLanguage(const OptionArgs& a);
 

@@ -74,6 +74,14 @@ bool PortLink::use(const std::string& port, std::string& error) {
   return true;
 }
 
+bool PortLink::useRequired(const std::optional<std::string>& port, std::string& error) {
+  if (!port) {
+    error = "--port is required";
+    return false;
+  }
+  return use(*port, error);
+}
+
 void PortLink::release() {
   ComRt::DESTROYCOM();
   ComRt::setPortPath("");

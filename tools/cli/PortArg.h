@@ -45,6 +45,8 @@ class PortLink {
 
   // False with `error` set (kPortChoicesError) when `port` is neither COM1..COM10 nor a path.
   bool use(const std::string& port, std::string& error);
+  // As use(), and false with "--port is required" when the command line gave no --port.
+  bool useRequired(const std::optional<std::string>& port, std::string& error);
   void release();
 
  private:

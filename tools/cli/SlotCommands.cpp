@@ -72,8 +72,10 @@ class Session {
     std::signal(SIGINT, previous_);
   }
 
-  // False (with `error` set) for a port that is neither COM1..COM10 nor a device path.
-  bool usePort(const std::string& port, std::string& error) { return link_.use(port, error); }
+  // False (with `error` set) for a missing port or one that is neither COM1..COM10 nor a path.
+  bool usePort(const OptionArgs& a, std::string& error) {
+    return link_.useRequired(flagValue(a.flags, "port"), error);
+  }
 
   // The connection check of the main window's activation: identity, flash code, slot count.
   bool connectionCheck() {
@@ -122,11 +124,7 @@ bool prepare(const Command& self, std::vector<std::string> in, const std::vector
 
 bool needPort(const Command& self, Session& s, OptionArgs& a, int& exitCode) {
   std::string error;
-  if (!a.flags.count("port")) {
-    exitCode = usageError(self, "--port is required");
-    return false;
-  }
-  if (!s.usePort(a.flags["port"], error)) {
+  if (!s.usePort(a, error)) {
     exitCode = usageError(self, error);
     return false;
   }
@@ -170,8 +168,7 @@ int runSlotStore(std::vector<std::string> in) {
   CoTypVar::FILEFORMAT = format;
   const std::string loaded = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format);
   if (!loaded.empty()) {
-    std::fprintf(stderr, "vardo-cli: %s\n", loaded.c_str());
-    return kExitFailed;
+    return fail(loaded);
   }
   CountingClock counting;
   setClock(&counting);
@@ -278,8 +275,7 @@ int runDump(const std::vector<std::string>& in) {
     if (!formatOf(self, a, format, rc)) return rc;
     const std::string loaded = RWFiles::LOADFILE(a.positional[0], format);
     if (!loaded.empty()) {
-      std::fprintf(stderr, "vardo-cli: %s\n", loaded.c_str());
-      return kExitFailed;
+      return fail(loaded);
     }
   } else {
     if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
