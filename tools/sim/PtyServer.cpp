@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,10 @@ namespace vardo::sim {
 
 namespace {
 constexpr int kIdlePollMs = 20;  // the DMX line keeps moving while nobody talks
+// A timed wait still wakes some 20 us late even without timer slack. An answer's last byte is what
+// the program waits for before its next request, so the wait for it ends this much early and the
+// rest is spent watching the clock; the bytes before it only need to be there by then.
+constexpr int64_t kLastByteLeadNs = 40 * pacing::kNsPerUs;
 }
 
 PtyServer::PtyServer(Simulator& sim, std::string linkPath) : sim_(sim), linkPath_(std::move(linkPath)) {
@@ -124,6 +129,9 @@ void PtyServer::readRequests() {
 }
 
 void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& report) {
+  // The kernel may let a timed wait run up to 50 us over (the default timer slack) to batch
+  // wake-ups; every paced answer's last byte would pay it on each request/answer round trip.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   while (!stop) {
     if (report) {
       report = 0;
@@ -139,7 +147,13 @@ void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic
     if (!unsent_.empty()) {
       waitNs = pacing::kNsPerMs;
     } else if (next != Simulator::kNever) {
-      waitNs = std::max<int64_t>(0, std::min<int64_t>(next - now, waitNs));
+      const int64_t lead = sim_.available(Simulator::kNever) == 1 ? kLastByteLeadNs : 0;
+      if (next - now <= lead) {
+        while (nowNs() < next) {
+        }
+        continue;
+      }
+      waitNs = std::min<int64_t>(next - lead - now, waitNs);
     }
     const timespec timeout{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
     pollfd p{master_, POLLIN, 0};
