@@ -19,10 +19,11 @@ namespace vardo::sim {
 
 namespace {
 constexpr int kIdlePollMs = 20;  // the DMX line keeps moving while nobody talks
-// A timed wait still wakes some 20 us late even without timer slack. An answer's last byte is what
-// the program waits for before its next request, so the wait for it ends this much early and the
-// rest is spent watching the clock; the bytes before it only need to be there by then.
-constexpr int64_t kLastByteLeadNs = 40 * pacing::kNsPerUs;
+// A timed wait of a millisecond still wakes 35-40 us late (more now and then) even without timer
+// slack. An answer's last byte is what the program waits for before its next request, so the wait
+// for it ends this much early and the rest is spent watching the clock; the bytes before it only
+// need to be there by then.
+constexpr int64_t kLastByteLeadNs = 60 * pacing::kNsPerUs;
 }
 
 PtyServer::PtyServer(Simulator& sim, std::string linkPath) : sim_(sim), linkPath_(std::move(linkPath)) {
@@ -123,8 +124,9 @@ void PtyServer::readRequests() {
   for (;;) {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) return;
+    const int64_t now = nowNs();  // before the log line: the request's wire time starts here
     log("PC>SIM", buf, size_t(n));
-    sim_.write(buf, size_t(n), nowNs());
+    sim_.write(buf, size_t(n), now);
   }
 }
 
