@@ -25,7 +25,7 @@ run_case() {
 
   local t0 t1 rc=0
   t0=$(date +%s%N)
-  "$CLI" program "$image" --port "$link" --processor "$processor" --verify --timing \
+  "$CLI" program "$image" --format intel --port "$link" --processor "$processor" --verify --timing \
     2>"$WORK/cli.err" || rc=$?
   t1=$(date +%s%N)
   stop_sim
