@@ -1,5 +1,6 @@
 #include "formats/LineReader.h"
 
+#include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 
 #include <algorithm>
@@ -159,6 +160,24 @@ bool LineWriter::finish() {
   if (!finishWriting(file_)) ok_ = false;
   file_ = nullptr;
   return ok_;
+}
+
+std::string readRecordLines(const std::string& fileName,
+                            const std::function<std::string(std::string_view line)>& record) {
+  std::FILE* file = openForReading(fileName);
+  if (file == nullptr) return resetErrorMessage(fileName);
+  LineReader reader(file);
+  MemRout::CLEARMEM();
+  std::string line;
+  for (;;) {
+    const LineReader::Result r = reader.readLine(line);
+    if (r == LineReader::Result::End) return "";
+    std::string fault = r == LineReader::Result::Error ? std::string("File read error") : record(line);
+    if (!fault.empty()) {
+      MemRout::CLEARMEM();
+      return fault;
+    }
+  }
 }
 
 }  // namespace vardo::RWFiles

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,13 @@ class LineReader {
 };
 
 // Writes text lines ended by carriage return and line feed into a fully buffered file.
+// Reads a file of records line by line, as the Motorola and Tektronix readers do: the reset error
+// when the file cannot be opened; otherwise the buffer is cleared and every line goes to `record`,
+// which stores the line's bytes and returns an empty string or its fault's message. A fault or a
+// read failure ("File read error") clears the buffer again and ends the read.
+std::string readRecordLines(const std::string& fileName,
+                            const std::function<std::string(std::string_view line)>& record);
+
 class LineWriter {
  public:
   // Takes over `file` (e.g. from createForWriting); finish() or the destructor closes it.

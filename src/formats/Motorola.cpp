@@ -12,7 +12,6 @@
 namespace vardo::RWFiles {
 namespace {
 
-using MemRout::CLEARMEM;
 using MemRout::MEMSTARTADR;
 using MemRout::MEMSTOPADR;
 
@@ -74,24 +73,10 @@ std::optional<MotorolaFault> readRecord(std::string_view line) {
 }  // namespace
 
 std::string LOADMOTOROLA(const std::string& fileName) {
-  std::FILE* file = openForReading(fileName);
-  if (file == nullptr) return resetErrorMessage(fileName);
-  LineReader reader(file);
-  CLEARMEM();
-  std::string line;
-  for (;;) {
-    LineReader::Result r = reader.readLine(line);
-    if (r == LineReader::Result::End) break;
-    if (r == LineReader::Result::Error) {
-      CLEARMEM();
-      return "File read error";
-    }
-    if (std::optional<MotorolaFault> fault = readRecord(line)) {
-      CLEARMEM();
-      return faultText(*fault);
-    }
-  }
-  return "";
+  return readRecordLines(fileName, [](std::string_view line) {
+    const std::optional<MotorolaFault> fault = readRecord(line);
+    return fault ? faultText(*fault) : std::string();
+  });
 }
 
 std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {

@@ -12,7 +12,6 @@
 namespace vardo::RWFiles {
 namespace {
 
-using MemRout::CLEARMEM;
 using MemRout::MEMSTARTADR;
 using MemRout::MEMSTOPADR;
 
@@ -120,24 +119,10 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
 using RecordReader = std::optional<TekFault> (*)(std::string_view line);
 
 std::string readTekFile(const std::string& fileName, RecordReader readRecord) {
-  std::FILE* file = openForReading(fileName);
-  if (file == nullptr) return resetErrorMessage(fileName);
-  LineReader reader(file);
-  CLEARMEM();
-  std::string line;
-  for (;;) {
-    LineReader::Result r = reader.readLine(line);
-    if (r == LineReader::Result::End) break;
-    if (r == LineReader::Result::Error) {
-      CLEARMEM();
-      return "File read error";
-    }
-    if (std::optional<TekFault> fault = readRecord(line)) {
-      CLEARMEM();
-      return faultText(*fault);
-    }
-  }
-  return "";
+  return readRecordLines(fileName, [readRecord](std::string_view line) {
+    const std::optional<TekFault> fault = readRecord(line);
+    return fault ? faultText(*fault) : std::string();
+  });
 }
 
 // Messages every writer checks first; empty when the image can be written.
