@@ -115,12 +115,12 @@ TEST_F(AppWindowsTest, OldProgrammerFirmwareLeavesOnlyTheUpdate) {
 }
 
 TEST_F(AppWindowsTest, EraseFromTheMenuErasesTheTargetChip) {
-  sim::Simulator& programmer = startProgrammer();
+  sim::Simulator& device = startProgrammer();
   start();
-  std::fill(programmer.target().flash.begin(), programmer.target().flash.begin() + 64, 0x12);
+  std::fill(device.target().flash.begin(), device.target().flash.begin() + 64, 0x12);
   ui.answers.push_back(Button::Yes);
   click("Prozessorlschen1");
-  EXPECT_TRUE(std::all_of(programmer.target().flash.begin(), programmer.target().flash.end(),
+  EXPECT_TRUE(std::all_of(device.target().flash.begin(), device.target().flash.end(),
                           [](uint8_t b) { return b == 0xFF; }));
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Soll der Prozessor wirklich geloescht werden !?!",
                                                   "AVR-Prozessor ist geloescht !!!"}));
@@ -136,7 +136,7 @@ TEST_F(AppWindowsTest, EraseWithoutProgrammerSaysSoInTheMainWindowsLanguage) {
 }
 
 TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
-  sim::Simulator& programmer = startProgrammer();
+  sim::Simulator& device = startProgrammer();
   dir.write("app.bin", imageWithInfoBlock(3000, 20, 0xE4, 0xD9, 0xFF, "Dimmer 4"));
   start();
   CoTypVar::AKTFILENAME = dir.file("app.bin");
@@ -148,7 +148,7 @@ TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
       << menu().at(slotEntry(2)).caption;
   EXPECT_EQ(windows->FMain->StatusMsg.text, "Daten erfolgreich in Programmer uebertragen");
   EXPECT_FALSE(windows->FFlashSave->visible);
-  EXPECT_NE(programmer.storage().at(programmer.storage().slotBase(1)), 0xFF);
+  EXPECT_NE(device.storage().at(device.storage().slotBase(1)), 0xFF);
 }
 
 TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {
@@ -163,7 +163,7 @@ TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {
 
 TEST_F(AppWindowsTest, DmxProgrammingAndUpdateSpeakTheMainWindowsLanguage) {
   createMarkerFile();
-  sim::Simulator& programmer = startProgrammer();
+  sim::Simulator& device = startProgrammer();
   start();
   windows->FMain->DEUTSCHENGLISH1CLICK();
   click("MI_ProgOverDMX");
@@ -173,7 +173,7 @@ TEST_F(AppWindowsTest, DmxProgrammingAndUpdateSpeakTheMainWindowsLanguage) {
   ui.fileAnswers.push_back(std::nullopt);  // no firmware file chosen
   click("MI_Vardo2Update");
   EXPECT_EQ(ui.fileDialogs.size(), 1u);
-  EXPECT_EQ(programmer.mode(), sim::Simulator::Mode::Application);  // restarted after the cancelled choice
+  EXPECT_EQ(device.mode(), sim::Simulator::Mode::Application);  // restarted after the cancelled choice
   EXPECT_EQ(windows->FMain->StatusMsg.text, "VARDO restarted !!!");
   EXPECT_EQ(ui.texts(), std::vector<std::string>{});
 }

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{"ATtiny45", 51, 43, 0x100, 0xE00, true, 0xFF},
                       FamilyCase{"AT90S8515", 5, 44, 0, 0x800, false, 0xFF},
                       FamilyCase{"AT90S2313ByteVerify", 2, 43, 0x10, 0x7E0, false, 0xFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ProgRunTest : public AvrSimTest {};
 
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownProcessor", 99, 0, 0x100, -1, "Unbekannter Prozessor-Typ 99 !!!"},
         RefusalCase{"OnlyErasedBytes", 20, 0, 0x100, 0xFF,
                     "Die Daten enthalten nur $FF-Bytes - nichts zu programmieren !!!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ProgRunTest, EnglishTextsComeFromTheEnglishColumn) {
   startSim(20);

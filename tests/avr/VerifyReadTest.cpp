@@ -110,7 +110,7 @@ TEST_P(ChipReadTest, EnglishTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteAndBlockReads, ChipReadTest, ::testing::Values(43, 44),
-                         [](const auto& info) { return "Firmware" + std::to_string(info.param); });
+                         [](const auto& testInfo) { return "Firmware" + std::to_string(testInfo.param); });
 
 class ProgMenuTest : public AvrSimTest {
  protected:
