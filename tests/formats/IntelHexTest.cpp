@@ -4,6 +4,8 @@
 #include "settings/CoVarStd.h"
 #include "support/ScriptedUi.h"
 
+#include "ImageBufferTest.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,19 +20,8 @@ using MemRout::MEMSTOPADR;
 using MemRout::READBYTE;
 using MemRout::WRITEBYTE;
 
-class IntelHexTest : public ::testing::Test {
+class IntelHexTest : public ImageBufferTest {
  protected:
-  void SetUp() override {
-    MemRout::resetState();
-    MemRout::INITMEMROUT();
-    CoVarStd::resetState();
-    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
-  }
-  void TearDown() override {
-    MemRout::resetState();
-    CoVarStd::resetState();
-  }
-
   std::string load(const std::string& content) {
     dir.write("in.hex", content);
     return LOADINTELHEX(dir.file("in.hex"));
@@ -40,17 +31,6 @@ class IntelHexTest : public ::testing::Test {
     EXPECT_EQ(message, "");
     return dir.read("out.hex");
   }
-  static void put(int32_t adr, const std::vector<int>& bytes) {
-    for (int b : bytes) WRITEBYTE(adr++, b);
-  }
-  static std::vector<int> bytesAt(int32_t adr, int n) {
-    std::vector<int> out;
-    for (int i = 0; i < n; ++i) out.push_back(READBYTE(adr + i));
-    return out;
-  }
-  static bool bufferEmpty() { return MEMSTARTADR > MEMSTOPADR; }
-
-  test::TempDir dir;
 };
 
 // --- reading: faults -------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "settings/CoVarStd.h"
 #include "support/ScriptedUi.h"
 
+#include "ImageBufferTest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,25 +24,7 @@ using MemRout::MEMSTOPADR;
 using MemRout::READBYTE;
 using MemRout::WRITEBYTE;
 
-class ScrambleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MemRout::resetState();
-    MemRout::INITMEMROUT();
-    CoVarStd::resetState();
-    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
-  }
-  void TearDown() override {
-    MemRout::resetState();
-    CoVarStd::resetState();
-  }
-  static std::vector<int> image() {
-    std::vector<int> out;
-    for (int32_t a = MEMSTARTADR; a <= MEMSTOPADR; ++a) out.push_back(READBYTE(a));
-    return out;
-  }
-  test::TempDir dir;
-};
+using ScrambleTest = ImageBufferTest;
 
 TEST_F(ScrambleTest, KeyTableHoldsSixBitValuesThatVary) {
   const ScrambleKeyTable& CA = scrambleKeyTable();

@@ -4,6 +4,8 @@
 #include "settings/CoVarStd.h"
 #include "support/ScriptedUi.h"
 
+#include "ImageBufferTest.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,18 +21,8 @@ using MemRout::MEMSTOPADR;
 using MemRout::READBYTE;
 using MemRout::WRITEBYTE;
 
-class TektronixTest : public ::testing::Test {
+class TektronixTest : public ImageBufferTest {
  protected:
-  void SetUp() override {
-    MemRout::resetState();
-    MemRout::INITMEMROUT();
-    CoVarStd::resetState();
-    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
-  }
-  void TearDown() override {
-    MemRout::resetState();
-    CoVarStd::resetState();
-  }
   std::string load(const std::string& content, bool extended) {
     dir.write("in.tek", content);
     return extended ? LOADTEKTRONICSEXT(dir.file("in.tek")) : LOADTEKTRONICS(dir.file("in.tek"));
@@ -40,17 +32,6 @@ class TektronixTest : public ::testing::Test {
     EXPECT_EQ(extended ? SAVEEXTTEKTRONICS(path) : SAVETEKTRONICS(path), "");
     return dir.read("out.tek");
   }
-  static void put(int32_t adr, const std::vector<int>& bytes) {
-    for (int b : bytes) WRITEBYTE(adr++, b);
-  }
-  static std::vector<int> bytesAt(int32_t adr, int n) {
-    std::vector<int> out;
-    for (int i = 0; i < n; ++i) out.push_back(READBYTE(adr + i));
-    return out;
-  }
-  static bool bufferEmpty() { return MEMSTARTADR > MEMSTOPADR; }
-
-  test::TempDir dir;
 };
 
 struct FaultCase {
