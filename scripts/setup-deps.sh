@@ -10,6 +10,7 @@ PACKAGES=(
   libftdi1-dev
   fonts-liberation
   srecord
+  ccache
 )
 
 missing=()
