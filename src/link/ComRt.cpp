@@ -94,18 +94,24 @@ void sendFromSA(std::initializer_list<int32_t> values) {
   send(SA.data(), n);
 }
 
+// Waits for bytes until TIO ms have passed on the clock, however long a queue query takes (with
+// libftdi1 every query is a USB transfer of up to one latency period).
 int32_t READUSBDEV(int32_t TIO) {
   if (!D2XXRUN) return -1;
   if (RDPOS >= RDBFCNT) {
-    int64_t counter = static_cast<int64_t>(TIO) + 1000;
-    do {
+    const int64_t deadline = clock().nowMs() + TIO;
+    for (;;) {
+      const int64_t before = clock().nowMs();
       if (D2::GET_USB_DEVICE_QUEUESTATUS() != D2::FT_OK) {
         D2XXRUN = false;
-      } else if (D2::FT_Q_BYTES == 0) {
-        if (counter > 1000) clock().sleepMs(1);
-        --counter;
+        break;
       }
-    } while (!(D2::FT_Q_BYTES > 0 || !D2XXRUN || counter <= 0));
+      if (D2::FT_Q_BYTES > 0) break;
+      const int64_t now = clock().nowMs();
+      if (now >= deadline) break;
+      // A driver that answers at once is asked again a millisecond later.
+      if (now == before) clock().sleepMs(1);
+    }
     RDBFCNT = D2XXRUN ? D2::READ_USB_DEVICE_BUFFER(static_cast<int32_t>(D2::FT_Q_BYTES)) : 0;
     RDPOS = 0;
   }

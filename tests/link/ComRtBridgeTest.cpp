@@ -149,12 +149,14 @@ TEST_F(ComRtBridgeTest, FetchTakesAtMost32768Bytes) {
   EXPECT_EQ(ComRt::INCOMFST(), -1);
 }
 
-TEST_F(ComRtBridgeTest, ReceiveTimeOutCountsSleptAndUnsleptPolls) {
+// A driver that answers the queue query at once is asked once a millisecond until the time-out
+// has passed on the clock (the last query at the time-out itself).
+TEST_F(ComRtBridgeTest, ReceiveTimeOutIsATimeOnTheClock) {
   bridge.addDevice("VARDO2");
   createRecorded();
   open();
   VirtualClock clock;
-  const std::tuple<int, int64_t, int> cases[] = {{500, 500, 1500}, {30, 30, 1030}, {0, 0, 1000}};
+  const std::tuple<int, int64_t, int> cases[] = {{500, 500, 501}, {30, 30, 31}, {0, 0, 1}};
   for (const auto& [timeout, slept, polls] : cases) {
     clock.slept = 0;
     bridge.queueQueries = 0;
@@ -162,6 +164,20 @@ TEST_F(ComRtBridgeTest, ReceiveTimeOutCountsSleptAndUnsleptPolls) {
     EXPECT_EQ(clock.slept, slept) << timeout;
     EXPECT_EQ(bridge.queueQueries, polls) << timeout;
   }
+}
+
+// A query that itself takes time (a USB transfer) is not followed by a sleep, and the waiting
+// ends at the time-out however long each query took.
+TEST_F(ComRtBridgeTest, SlowQueriesDoNotStretchTheTimeOut) {
+  bridge.addDevice("VARDO2");
+  createRecorded();
+  open();
+  VirtualClock clock;
+  bridge.onPoll = [&] { clock.now += 16; };
+  EXPECT_EQ(ComRt::INCOMFST(), -1);
+  EXPECT_EQ(clock.slept, 0);
+  EXPECT_EQ(bridge.queueQueries, 2);  // at 0 (ends at 16) and at 16 (ends at 32)
+  EXPECT_EQ(clock.now, 32);
 }
 
 TEST_F(ComRtBridgeTest, ByteArrivingDuringTheWaitIsHandedOut) {

@@ -1,0 +1,211 @@
+// The libftdi1 backend as it runs against an FTDI chip: the fake libftdi1 with its chip model
+// (1 ms USB frames, 64-byte packets, release of received bytes at 62 or when the latency timer
+// runs out) and the simulated programmer behind it, on real time. Device choice, line settings,
+// the read-ahead behind the queue status, the receive time-outs, unplugging in the middle of a
+// run.
+#include "FakeFtdi.h"
+#include "Simulator.h"
+#include "link/LinkFixture.h"
+#include "protocol/progrout.h"
+#include "settings/CoTypVar.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace vardo::test {
+namespace {
+
+namespace D2 = D2XXUnit;
+using fakeftdi::FakeFtdi;
+
+int64_t msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+             .count() /
+         1000;
+}
+
+class LibFtdiBridgeTest : public LinkTest {
+ protected:
+  LibFtdiBridgeTest() {
+    sim::Options o;
+    o.pace = true;
+    programmer = std::make_unique<sim::Simulator>(o);
+  }
+  void SetUp() override {
+    LinkTest::SetUp();
+    progrout::resetState();
+    setSerialPortFactory([r = serial] { return std::make_unique<RecordingPort>(r); });
+    ComRt::CREATECOM();
+  }
+  void TearDown() override {
+    ComRt::resetState();  // closes nothing: the backend keeps its device until told
+    libFtdiClose();
+    LinkTest::TearDown();
+  }
+  static void libFtdiClose() {
+    D2::CLOSE_USB_DEVICE();
+    D2::resetState();
+  }
+  void open() { ComRt::OPENCOM(1, 115200); }
+
+  std::unique_ptr<sim::Simulator> programmer;
+  FakeFtdi fake;
+};
+
+TEST_F(LibFtdiBridgeTest, LibFtdi1ItselfIsNotLoaded) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("libftdi1"), std::string::npos);
+  EXPECT_EQ(text.find("libusb-1.0"), std::string::npos);
+}
+
+TEST_F(LibFtdiBridgeTest, ChoosesByDescriptionAndSetsTheLineOnOpen) {
+  const size_t unreadable = fake.addDevice("VARDO2");
+  fake.device(unreadable).stringsFail = true;
+  fake.addDevice("USB <-> Serial Converter", nullptr, 0x6015);
+  const size_t vardo = fake.addDevice("VARDO2", programmer.get(), 0x6001);
+  open();
+  ASSERT_TRUE(ComRt::D2XXAKT && ComRt::D2XXRUN);
+  EXPECT_FALSE(fake.device(unreadable).open);
+  const FakeFtdi::Device& d = fake.device(vardo);
+  EXPECT_TRUE(d.open);
+  EXPECT_EQ(fake.opens, 1);
+  EXPECT_EQ(dir.read("SioLogW.TXT"),
+            "FT_Device_String : /USB <-> Serial Converter/\r\nFT_Device_String : /VARDO2/\r\n");
+  EXPECT_EQ(d.latencyMs, 1);
+  EXPECT_EQ(d.baud, 115200);
+  EXPECT_EQ(d.bits, 8);
+  EXPECT_EQ(d.stopBits, 2);
+  EXPECT_EQ(d.parity, 0);
+  EXPECT_EQ(d.flowControl, 0);
+  EXPECT_EQ(d.dtr, 1);
+  EXPECT_EQ(d.rts, 1);
+  EXPECT_EQ(d.purges, 1);
+  EXPECT_TRUE(progrout::TESTPROGRAMMERREADY());
+  EXPECT_EQ(d.readChunk, 64u);
+  EXPECT_EQ(progrout::PGVERS, programmer->options().firmwareVersion);
+  EXPECT_EQ(progrout::PGFILEANZ, 16);
+}
+
+TEST_F(LibFtdiBridgeTest, EnumeratingWhileOpenLeavesTheOpenDeviceAlone) {
+  fake.addDevice("FT245R USB FIFO");
+  const size_t vardo = fake.addDevice("VARDO2", programmer.get());
+  open();
+  ASSERT_TRUE(ComRt::D2XXRUN);
+  ASSERT_EQ(D2::GETFTDEVICECOUNT(), D2::FT_OK);
+  EXPECT_EQ(D2::FT_DEVICE_COUNT, 2u);
+  ASSERT_EQ(D2::GETFTDEVICEDESCRIPTION(0), D2::FT_OK);
+  EXPECT_EQ(D2::FT_DEVICE_STRING, "FT245R USB FIFO");
+  EXPECT_TRUE(fake.device(vardo).open);
+  EXPECT_TRUE(progrout::TESTPROGRAMMERREADY());
+}
+
+// A page load and a block read through the chip: the read-ahead hands out every answer byte
+// once, in order, and the sends of one command share USB frames instead of one frame each.
+TEST_F(LibFtdiBridgeTest, ProgramsAndReadsBackThroughTheChip) {
+  fake.addDevice("VARDO2", programmer.get());
+  CoTypVar::PROZTYP = 25;
+  open();
+  ASSERT_TRUE(progrout::INITPROGMODE());
+  TDATARY page{};
+  for (int i = 0; i < 8; ++i) page[static_cast<size_t>(i)] = 0x30 + i;
+  const int64_t outBefore = fake.outTransfers;
+  const int64_t framesBefore = fake.outFrames;
+  ASSERT_TRUE(progrout::MOVEAVRPAGE(0x100, page));
+  // 6 address bytes, the command and 8 data bytes: 15 sends in at most two frames (they may
+  // straddle a frame boundary).
+  EXPECT_EQ(fake.outTransfers - outBefore, 15);
+  EXPECT_LE(fake.outFrames - framesBefore, 2);
+  progrout::PROGAVRPAGE();
+  ASSERT_EQ(progrout::READAVRBLOCK(0x100), 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(progrout::RDBLK[static_cast<size_t>(i)], 0x30 + i) << i;
+  for (int i = 8; i < 16; ++i) EXPECT_EQ(progrout::RDBLK[static_cast<size_t>(i)], 0xFF) << i;
+  EXPECT_EQ(programmer->target().flash[0x107], 0x37);
+}
+
+// The protocol's time-outs are times: whatever one queue query costs (a USB transfer lasting
+// one latency period of the chip), a receive that gets nothing ends at its time-out, give or
+// take one query.
+struct TimeoutCase {
+  int latencyMs;
+  int timeoutMs;
+};
+
+class SilentBridgeTest : public LibFtdiBridgeTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(SilentBridgeTest, ReceiveTimeOutIsKeptWhateverAQueryCosts) {
+  const auto [latency, timeout] = GetParam();
+  fake.addDevice("VARDO2");  // nothing behind the chip answers
+  fake.fixedLatencyMs = latency;
+  open();
+  ASSERT_TRUE(ComRt::D2XXRUN);
+  ComRt::INCOMDLY(0);  // the chip's first empty packet
+  const int64_t queries = fake.inTransfers;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(ComRt::INCOMDLY(timeout), -1);
+  const int64_t took = msSince(t0);
+  EXPECT_GE(took, timeout - 1);
+  // One query beyond the time-out; the rest is room for a loaded machine's late wake-ups (a
+  // count of polls would add a second or more).
+  EXPECT_LE(took, timeout + latency + 20 + timeout / 2);
+  // Each query waited for the chip's empty packet: one per latency period at most.
+  EXPECT_LE(fake.inTransfers - queries, timeout / latency + 2);
+  EXPECT_GE(fake.inTransfers - queries, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, SilentBridgeTest,
+                         ::testing::Values(TimeoutCase{1, 0}, TimeoutCase{1, 30}, TimeoutCase{1, 100},
+                                           TimeoutCase{16, 30}));
+
+TEST_F(LibFtdiBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
+  fake.addDevice("VARDO2");
+  open();
+  ASSERT_TRUE(ComRt::D2XXRUN);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(progrout::TESTPROGRAMMERREADY());
+  const int64_t took = msSince(t0);
+  // On a serial port: 4 attempts of 10 + 10 + 30 ms and the 30 ms bootloader probe. Over the
+  // chip the five time-outs may each run one 1 ms query longer (about 232 ms on an idle
+  // machine); the upper bound leaves room for a loaded machine's late wake-ups, where a count
+  // of polls would take seconds.
+  EXPECT_GE(took, 229);
+  EXPECT_LE(took, 2 * 230);
+}
+
+TEST_F(LibFtdiBridgeTest, UnplugMidRunFailsCleanlyAndTheNextCommandFindsTheBridgeAgain) {
+  const size_t vardo = fake.addDevice("VARDO2", programmer.get());
+  CoTypVar::PROZTYP = 25;
+  open();
+  ASSERT_TRUE(progrout::INITPROGMODE());
+  fake.device(vardo).unplugAfterBytes = fake.device(vardo).receivedBytes + 40;
+  TDATARY page{};
+  const auto t0 = std::chrono::steady_clock::now();
+  bool allLoaded = true;
+  for (int32_t adr = 0; adr < 256 && allLoaded; adr += 8) allLoaded = progrout::MOVEAVRPAGE(adr, page);
+  EXPECT_FALSE(allLoaded);
+  EXPECT_LT(msSince(t0), 600);  // at most one answer's time-out
+  EXPECT_FALSE(fake.device(vardo).plugged);
+  EXPECT_TRUE(ComRt::D2XXAKT);
+  EXPECT_FALSE(ComRt::D2XXRUN);
+  ComRt::CLOSECOM();
+  EXPECT_EQ(D2::FT_HANDLE, 0u);
+
+  // Still gone: the next command finds no bridge and does not fall back to the COM port.
+  open();
+  EXPECT_FALSE(ComRt::D2XXRUN);
+  EXPECT_TRUE(serial->calls.empty());
+  EXPECT_FALSE(progrout::TESTPROGRAMMERREADY());
+  ComRt::CLOSECOM();
+
+  fake.device(vardo).unplugAfterBytes = -1;
+  fake.plug(vardo);
+  open();
+  ASSERT_TRUE(ComRt::D2XXRUN);
+  EXPECT_EQ(fake.opens, 2);
+  EXPECT_EQ(fake.device(vardo).latencyMs, 1);  // set again on the fresh chip
+  EXPECT_TRUE(progrout::INITPROGMODE());
+}
+
+}  // namespace
+}  // namespace vardo::test
