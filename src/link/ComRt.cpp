@@ -100,6 +100,7 @@ int32_t READUSBDEV(int32_t TIO) {
   if (!D2XXRUN) return -1;
   if (RDPOS >= RDBFCNT) {
     const int64_t deadline = clock().nowMs() + TIO;
+    int quick = 0;  // queries in a row that returned within the millisecond they started in
     for (;;) {
       const int64_t before = clock().nowMs();
       if (D2::GET_USB_DEVICE_QUEUESTATUS() != D2::FT_OK) {
@@ -109,8 +110,14 @@ int32_t READUSBDEV(int32_t TIO) {
       if (D2::FT_Q_BYTES > 0) break;
       const int64_t now = clock().nowMs();
       if (now >= deadline) break;
-      // A driver that answers at once is asked again a millisecond later.
-      if (now == before) clock().sleepMs(1);
+      // A driver that answers at once is asked again a millisecond later. One quick answer
+      // alone is no sign of that: a USB transfer that ends within the millisecond it began in
+      // is followed by one that waits for the chip.
+      quick = now == before ? quick + 1 : 0;
+      if (quick == 2) {
+        clock().sleepMs(1);
+        quick = 0;
+      }
     }
     RDBFCNT = D2XXRUN ? D2::READ_USB_DEVICE_BUFFER(static_cast<int32_t>(D2::FT_Q_BYTES)) : 0;
     RDPOS = 0;

@@ -149,14 +149,14 @@ TEST_F(ComRtBridgeTest, FetchTakesAtMost32768Bytes) {
   EXPECT_EQ(ComRt::INCOMFST(), -1);
 }
 
-// A driver that answers the queue query at once is asked once a millisecond until the time-out
+// A driver that answers the queue query at once is asked twice a millisecond until the time-out
 // has passed on the clock (the last query at the time-out itself).
 TEST_F(ComRtBridgeTest, ReceiveTimeOutIsATimeOnTheClock) {
   bridge.addDevice("VARDO2");
   createRecorded();
   open();
   VirtualClock clock;
-  const std::tuple<int, int64_t, int> cases[] = {{500, 500, 501}, {30, 30, 31}, {0, 0, 1}};
+  const std::tuple<int, int64_t, int> cases[] = {{500, 500, 1001}, {30, 30, 61}, {0, 0, 1}};
   for (const auto& [timeout, slept, polls] : cases) {
     clock.slept = 0;
     bridge.queueQueries = 0;
@@ -189,7 +189,7 @@ TEST_F(ComRtBridgeTest, ByteArrivingDuringTheWaitIsHandedOut) {
     if (bridge.queueQueries == 10) bridge.feed(d, {0x53});
   };
   EXPECT_EQ(ComRt::INCOM(), 0x53);
-  EXPECT_EQ(clock.slept, 9);
+  EXPECT_EQ(clock.slept, 4);  // two queries a millisecond
 }
 
 TEST_F(ComRtBridgeTest, FailedBridgeDropsSendsAndRecoversAfterReplug) {

@@ -27,10 +27,11 @@ constexpr uint16_t kFtdiVendor = 0x0403;
 constexpr unsigned kDefaultChunk = 4096;
 libusb_context* const kUsbContext = reinterpret_cast<libusb_context*>(0x1);
 
-// The write transfers in flight, by control block: when they complete.
+// The write transfers in flight, by control block: when they complete. Never destroyed: a
+// backend that lives until the end of the process finishes its writes on the way out.
 std::map<ftdi_transfer_control*, int64_t>& inFlight() {
-  static std::map<ftdi_transfer_control*, int64_t> m;
-  return m;
+  static auto* m = new std::map<ftdi_transfer_control*, int64_t>;
+  return *m;
 }
 
 FakeFtdi* fake() { return FakeFtdi::current(); }
