@@ -4,12 +4,15 @@
 // the read-ahead behind the queue status, the receive time-outs, unplugging in the middle of a
 // run.
 #include "FakeFtdi.h"
+#include "SimSerialPort.h"
 #include "Simulator.h"
 #include "link/LinkFixture.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -158,19 +161,35 @@ INSTANTIATE_TEST_SUITE_P(Latencies, SilentBridgeTest,
                          ::testing::Values(TimeoutCase{1, 0}, TimeoutCase{1, 30}, TimeoutCase{1, 100},
                                            TimeoutCase{16, 30}));
 
+// Shortest of a few runs of a silent programmer's connection check, in ms.
+int64_t silentCheckMs() {
+  int64_t best = INT64_MAX;
+  for (int run = 0; run < 3; ++run) {
+    ComRt::CREATECOM();
+    ComRt::OPENCOM(1, 115200);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(progrout::TESTPROGRAMMERREADY());
+    best = std::min(best, msSince(t0));
+    ComRt::CLOSECOM();
+  }
+  return best;
+}
+
+// 4 identification attempts of 10 + 10 + 30 ms and the 30 ms bootloader probe, on a serial port
+// and over the chip: the five time-outs may each run one 1 ms query longer.
 TEST_F(LibFtdiBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
+  sim::Options o;
+  o.identity = sim::Identity::Silent;
+  sim::Simulator silent(o);
+  sim::installSimSerialPort(silent);
+  const int64_t serialMs = silentCheckMs();
   fake.addDevice("VARDO2");
-  open();
-  ASSERT_TRUE(ComRt::D2XXRUN);
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(progrout::TESTPROGRAMMERREADY());
-  const int64_t took = msSince(t0);
-  // On a serial port: 4 attempts of 10 + 10 + 30 ms and the 30 ms bootloader probe. Over the
-  // chip the five time-outs may each run one 1 ms query longer (about 232 ms on an idle
-  // machine); the upper bound leaves room for a loaded machine's late wake-ups, where a count
-  // of polls would take seconds.
-  EXPECT_GE(took, 229);
-  EXPECT_LE(took, 2 * 230);
+  const int64_t bridgeMs = silentCheckMs();
+  EXPECT_TRUE(ComRt::D2XXAKT);
+  EXPECT_GE(serialMs, 229);
+  EXPECT_GE(bridgeMs, 229);
+  // 5 frames, and room for a loaded machine's late wake-ups (a count of polls took seconds).
+  EXPECT_LE(bridgeMs, serialMs + 5 + 15);
 }
 
 TEST_F(LibFtdiBridgeTest, UnplugMidRunFailsCleanlyAndTheNextCommandFindsTheBridgeAgain) {
