@@ -127,6 +127,23 @@ TEST_F(LibFtdiBridgeTest, ProgramsAndReadsBackThroughTheChip) {
   EXPECT_EQ(programmer->target().flash[0x107], 0x37);
 }
 
+// An answer costs the transfer that brings it: the queue query does not go on reading until the
+// chip sends an empty packet (one more latency period per answer). A page load is two transfers:
+// the empty packet of the frame that carries the request, then the answer.
+TEST_F(LibFtdiBridgeTest, EachAnswerTakesNoExtraLatencyPeriod) {
+  fake.addDevice("VARDO2", programmer.get());
+  CoTypVar::PROZTYP = 25;
+  open();
+  ASSERT_TRUE(progrout::INITPROGMODE());
+  TDATARY page{};
+  ASSERT_TRUE(progrout::MOVEAVRPAGE(0, page));
+  const int64_t before = fake.inTransfers;
+  for (int32_t adr = 8; adr <= 64; adr += 8) ASSERT_TRUE(progrout::MOVEAVRPAGE(adr, page));
+  // 8 loads: 16, with room for sends that straddle a frame boundary; 24 if every answer waited
+  // for an empty packet.
+  EXPECT_LE(fake.inTransfers - before, 20);
+}
+
 // The protocol's time-outs are times: whatever one queue query costs (a USB transfer lasting
 // one latency period of the chip), a receive that gets nothing ends at its time-out, give or
 // take one query.
