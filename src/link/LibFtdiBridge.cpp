@@ -41,7 +41,8 @@ class LibFtdiBridge : public BridgeBackend {
   // answers by-index queries from the list its count query built).
   int listCount(uint32_t& count) override {
     descriptions_.clear();
-    withBridges([&](const std::vector<libusb_device*>& devices) {
+    if (listCtx_ == nullptr) listCtx_ = ftdi_new();  // null when libusb cannot start
+    withBridges(listCtx_, [&](const std::vector<libusb_device*>& devices) {
       for (libusb_device* dev : devices) descriptions_.push_back(productString(dev));
     });
     count = static_cast<uint32_t>(descriptions_.size());
@@ -61,9 +62,12 @@ class LibFtdiBridge : public BridgeBackend {
   int openByDescription(const char* description) override {
     close();
     if (ctx_ == nullptr) ctx_ = ftdi_new();
-    if (ctx_ == nullptr) return FT_DEVICE_NOT_FOUND;
+    if (listCtx_ == nullptr) listCtx_ = ftdi_new();
+    if (ctx_ == nullptr || listCtx_ == nullptr) return FT_DEVICE_NOT_FOUND;
     int status = FT_DEVICE_NOT_FOUND;
-    withBridges([&](const std::vector<libusb_device*>& devices) {
+    // The device comes from the open context's own libusb context: the completions of the
+    // sends are handled there.
+    withBridges(ctx_, [&](const std::vector<libusb_device*>& devices) {
       for (libusb_device* dev : devices) {
         const auto text = productString(dev);
         if (!text || *text != description) continue;
@@ -175,14 +179,13 @@ class LibFtdiBridge : public BridgeBackend {
     return ok;
   }
 
-  // Runs `use` on the attached FTDI devices (vendor 0x0403, any product id) in libusb's order;
-  // none without USB access.
+  // Runs `use` on the FTDI devices (vendor 0x0403, any product id) attached in the libusb
+  // context of `ftdi`, in libusb's order; none without USB access.
   template <typename Use>
-  void withBridges(Use&& use) {
-    if (listCtx_ == nullptr) listCtx_ = ftdi_new();  // null when libusb cannot start
+  static void withBridges(ftdi_context* ftdi, Use&& use) {
     std::vector<libusb_device*> found;
     libusb_device** list = nullptr;
-    const ssize_t n = listCtx_ == nullptr ? 0 : libusb_get_device_list(listCtx_->usb_ctx, &list);
+    const ssize_t n = ftdi == nullptr ? 0 : libusb_get_device_list(ftdi->usb_ctx, &list);
     for (ssize_t i = 0; i < n; ++i) {
       libusb_device_descriptor desc{};
       if (libusb_get_device_descriptor(list[i], &desc) == 0 && desc.idVendor == kFtdiVendor)

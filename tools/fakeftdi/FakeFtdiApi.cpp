@@ -6,6 +6,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@ using vardo::fakeftdi::FakeFtdi;
 
 struct libusb_device {
   size_t index;
+  libusb_context* context;  // the context whose list it came from
 };
 struct libusb_device_handle {
   size_t index;
@@ -25,7 +27,11 @@ namespace {
 
 constexpr uint16_t kFtdiVendor = 0x0403;
 constexpr unsigned kDefaultChunk = 4096;
-libusb_context* const kUsbContext = reinterpret_cast<libusb_context*>(0x1);
+// Every ftdi_new starts a libusb context of its own (distinct fake addresses).
+libusb_context* newUsbContext() {
+  static uintptr_t next = 0x1000;
+  return reinterpret_cast<libusb_context*>(next += 0x10);
+}
 
 // The write transfers in flight, by control block: when they complete. Never destroyed: a
 // backend that lives until the end of the process finishes its writes on the way out.
@@ -78,12 +84,12 @@ int control(ftdi_context* ftdi, int unavailable, int failure, Fn&& apply) {
 
 extern "C" {
 
-ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device*** list) {
   const size_t count = fake() == nullptr ? 0 : fake()->deviceCount();
   auto** devices = static_cast<libusb_device**>(std::calloc(count + 1, sizeof(libusb_device*)));
   ssize_t n = 0;
   for (size_t i = 0; i < count; ++i)
-    if (fake()->device(i).plugged) devices[n++] = new libusb_device{i};
+    if (fake()->device(i).plugged) devices[n++] = new libusb_device{i, ctx};
   *list = devices;
   return n;
 }
@@ -107,7 +113,7 @@ int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* d
 
 ftdi_context* ftdi_new(void) {
   auto* ftdi = static_cast<ftdi_context*>(std::calloc(1, sizeof(ftdi_context)));
-  ftdi->usb_ctx = kUsbContext;
+  ftdi->usb_ctx = newUsbContext();
   ftdi->usb_read_timeout = 5000;
   ftdi->usb_write_timeout = 5000;
   ftdi->type = TYPE_R;
@@ -153,9 +159,13 @@ int ftdi_usb_get_strings(ftdi_context* ftdi, libusb_device* dev, char* manufactu
   return failed ? -8 : 0;
 }
 
+// A device listed in another libusb context is refused: libftdi1 would open it, but the
+// completions of its asynchronous transfers would then be handled only in that other context,
+// never by ftdi_transfer_data_done, which waits in this one.
 int ftdi_usb_open_dev(ftdi_context* ftdi, libusb_device* dev) {
   if (ftdi == nullptr) return -8;
   if (fake() == nullptr || dev == nullptr || !fake()->device(dev->index).plugged) return -4;
+  if (dev->context != ftdi->usb_ctx) return -4;
   FakeFtdi::Device& d = fake()->device(dev->index);
   if (d.open) return -5;  // "unable to claim usb device": one handle at a time
   closeHandle(ftdi);
