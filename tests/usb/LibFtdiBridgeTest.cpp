@@ -201,12 +201,16 @@ TEST_F(LibFtdiBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
   sim::installSimSerialPort(silent);
   const int64_t serialMs = silentCheckMs();
   fake.addDevice("VARDO2");
+  const int64_t queries = fake.inTransfers;
   const int64_t bridgeMs = silentCheckMs();
   EXPECT_TRUE(ComRt::D2XXAKT);
   EXPECT_GE(serialMs, 229);
   EXPECT_GE(bridgeMs, 229);
-  // 5 frames, and room for a loaded machine's late wake-ups (a count of polls took seconds).
-  EXPECT_LE(bridgeMs, serialMs + 5 + 15);
+  // 5 frames; the rest is room for a loaded machine, where the bridge's many short waits wake
+  // late more often than the serial port's few long ones (a count of polls took seconds).
+  EXPECT_LE(bridgeMs, serialMs + 5 + serialMs / 4);
+  // At most one query per millisecond of the five 30 ms time-outs, whatever the load.
+  EXPECT_LE(fake.inTransfers - queries, 3 * 5 * 32);
 }
 
 TEST_F(LibFtdiBridgeTest, UnplugMidRunFailsCleanlyAndTheNextCommandFindsTheBridgeAgain) {
