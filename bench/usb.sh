@@ -9,7 +9,7 @@
 #
 #   bench/usb.sh                # builds a Release vardo-cli-usbsim in build/usb-bench
 #   BUILD=build/x bench/usb.sh
-#   LATENCIES="1" bench/usb.sh  # only the 1 ms runs (the 16 ms runs take about 15 minutes)
+#   LATENCIES="1" bench/usb.sh  # only the 1 ms runs (the 16 ms runs take about 10 minutes)
 #
 # Target at 1 ms: ratio wall / serial wire limit at most 1.3.
 set -euo pipefail
