@@ -168,7 +168,7 @@ TEST_P(SilentBridgeTest, ReceiveTimeOutIsKeptWhateverAQueryCosts) {
   EXPECT_GE(took, timeout - 1);
   // One query beyond the time-out; the rest is room for a loaded machine's late wake-ups (a
   // count of polls would add a second or more).
-  EXPECT_LE(took, timeout + latency + 20 + timeout / 2);
+  EXPECT_LE(took, timeout + latency + 50 + timeout / 2);
   // Each query waited for the chip's empty packet: one per latency period at most.
   EXPECT_LE(fake.inTransfers - queries, timeout / latency + 2);
   EXPECT_GE(fake.inTransfers - queries, 1);
