@@ -86,15 +86,25 @@ TEST_F(CancelTest, ASecondSignalEndsTheRunAtOnceAndLeavesThePortFree) {
   }
 }
 
-TEST_F(CancelTest, CtrlCStopsFixturesAndFirmwareUpdateAtTheirSafePoints) {
-  Station dmxStation(dir.file("dmx"));
+TEST_F(CancelTest, CtrlCStopsFixturesSlotStoreAndFirmwareUpdateAtTheirSafePoints) {
+  Station dmxStation(dir.file("dmx")), slotStation(dir.file("slot"));
   SimProcess dmxSim(dir.file("dmx"), {"--fixture", "7:25:1", "--pace"});
   dmxStation.write("fx.bin", imageWithBlock(8 * 1024, 64, 7, 9, 25, "FIXTURE"));
   SimProcess updateSim(dir.path(), {"--state", dir.file("state")});
   station.write("VARDO2_V51.hex", intelHex(imageWithBlock(4096, 64, 1, 51, 25, "VARDO")));
 
+  const std::string slotLog = dir.file("slot/traffic.log");
+  SimProcess slotSim(dir.file("slot"), {"--pace", "--log", slotLog});
+  slotStation.write("big.bin", bytes(60 * 1024));
+
   const pid_t dmx = dmxStation.start({"dmx-program", "fx.bin", "--format", "bin", "--port", dmxSim.link});
   const pid_t update = station.start({"update-firmware", "VARDO2_V51.hex", "--port", updateSim.link});
+  const pid_t slot = slotStation.start({"slot-store", "1", "big.bin", "--format", "bin", "--port", slotSim.link});
+  // The store shows no steps: it is cancelled once some 4000 bytes of it went over the link.
+  for (int i = 0; i < 6000 && readFile(slotLog).size() < 100000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(slot, SIGINT);
   ASSERT_TRUE(waitForText(dmxStation.file("cli.err"), "Speicher im AVR programmieren"));
   kill(dmx, SIGINT);
   ASSERT_TRUE(waitForText(station.file("cli.err"), "Speicher im VARDO2 programmieren"));
@@ -104,6 +114,11 @@ TEST_F(CancelTest, CtrlCStopsFixturesAndFirmwareUpdateAtTheirSafePoints) {
   EXPECT_EQ(d.exitCode, 130) << d.err;
   EXPECT_THAT(d.err, HasSubstr("Programmierung abgebrochen !"));
   EXPECT_FALSE(exclusive(dmxSim.link));
+
+  const CliResult st = slotStation.finish(slot);
+  EXPECT_EQ(st.exitCode, 130) << st.err;
+  EXPECT_THAT(st.err, HasSubstr("Error during data transfer"));
+  EXPECT_FALSE(exclusive(slotSim.link));
 
   const CliResult u = station.finish(update);
   EXPECT_EQ(u.exitCode, 130) << u.err;
