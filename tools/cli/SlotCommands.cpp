@@ -64,6 +64,15 @@ class Session {
   }
   ~Session() { link_.release(); }
 
+  // From now on Ctrl-C or SIGTERM presses the slot dialog's cancel button once the dialog runs
+  // (store, erase, scheme switch); the other commands end at once.
+  void cancelOnSignal() {
+    cancel_.emplace([this] {
+      if (dialog.visible) dialog.BTNABBRECHENCLICK();
+      return dialog.visible;
+    });
+  }
+
   // False (with `error` set) for a missing port or one that is neither COM1..COM10 nor a path.
   bool usePort(const OptionArgs& a, std::string& error) {
     return link_.useRequired(flagValue(a.flags, "port"), error);
@@ -101,11 +110,7 @@ class Session {
  private:
   ConsoleUiScope scope_;
   PortLink link_;
-  // Ctrl-C or SIGTERM presses the store dialog's cancel button once it runs.
-  const CancelOnSignal cancel_{[this] {
-    if (dialog.visible) dialog.BTNABBRECHENCLICK();
-    return dialog.visible;
-  }};
+  std::optional<CancelOnSignal> cancel_;
 };
 
 // Takes the console flags and the known options; prints a usage error on failure.
@@ -183,6 +188,7 @@ int runSlotStore(std::vector<std::string> in) {
     return kExitFailed;
   }
   const SlotMenuFrame frame = s.frame();
+  s.cancelOnSignal();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
   setClock(nullptr);
   if (timing) {
@@ -218,6 +224,7 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
   if (!needPort(self, s, a, rc)) return rc;
   const SlotMenuFrame frame = s.frame();
+  s.cancelOnSignal();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
   if (s.ui.answer == Button::No) {
     std::fprintf(stderr, "vardo-cli: declined (--no); nothing erased\n");
@@ -246,6 +253,7 @@ int runSlotScheme(const std::vector<std::string>& in) {
     std::fprintf(stderr, "vardo-cli: declined (--no); nothing changed\n");
     return kExitFailed;
   }
+  s.cancelOnSignal();
   if (count == 4) {
     MI_PGFILEANZ4CLICK(s.dialog, frame);
   } else {
