@@ -4,11 +4,13 @@
 #include "app/QtAppViews.h"
 #include "app/QtUi.h"
 #include "help/QtProgramIcon.h"
+#include "link/PortSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  vardo::releaseExclusivePortWhenKilled();
   QApplication::setApplicationName(QStringLiteral("vardo"));
   QApplication::setApplicationDisplayName(QStringLiteral("VARDO"));
   QApplication::setWindowIcon(vardo::programIcon());

@@ -8,6 +8,7 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/SerialNumbers.h"
 #include "ui/Clock.h"
 
 namespace vardo {
@@ -168,6 +169,8 @@ void TProgAvr::BTNPROGAVRCLICK() {
     }
   }
 
+  // A chip that was not programmed leaves its serial number for the next one.
+  if (!LASTRUNOK) CoTypVar::returnSerialNumber();
   ui().setBusyCursor(false);
   setRunning(false);
   ComRt::CLOSECOM();

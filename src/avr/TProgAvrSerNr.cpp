@@ -7,6 +7,7 @@
 #include "formats/RWFiles.h"
 #include "settings/CoTypVar.h"
 #include "settings/DateTimeText.h"
+#include "settings/SerialNumbers.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +59,7 @@ std::string TProgAvr::patchedFileName(const std::string& fileName) {
 }
 
 void TProgAvr::PATCHSERNR(int32_t snpp) {
+  CoTypVar::takeSerialNumber();
   writeText(snpp, MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR), kSerialTextLen);
   writeText(snpp - 4 + kDateTimeOffset, dateTimeText(), kDateTimeMaxLen);
   writeText(snpp - 4 + kVariantOffset, CoTypVar::BLBSTVAR, kVariantLen);

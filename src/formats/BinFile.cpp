@@ -52,7 +52,7 @@ std::string SAVEBINFILE(const std::string& fileName) {
     adr += static_cast<int64_t>(n);
     if (std::fwrite(chunk.data(), 1, n, f) != n) break;
   }
-  // A platform write failure ends the save with a message; the partly written file stays.
+  // A platform write failure ends the save with a message; the old file stays as it was.
   if (!finishWriting(f)) return writeErrorMessage();
   return {};
 }

@@ -113,7 +113,7 @@ std::string SAVEHEXDUMP(const std::string& fileName) {
       appendHex(line, static_cast<uint32_t>(MemRout::READBYTE(static_cast<int32_t>(a))), 2);
       line += ' ';
     }
-    // The partly written file stays when a write fails.
+    // A failed write ends the save; the old file stays as it was.
     if (!writer.writeLine(line)) return writeErrorMessage();
   }
   if (!writer.finish()) return writeErrorMessage();

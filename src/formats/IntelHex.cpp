@@ -280,7 +280,7 @@ std::string SAVEINTELHEX(const std::string& fileName) {
   LineWriter out(file);
   bool ok = fitsSegmentSequence() ? writeWithSegmentSequence(out) : writeByBlocks(out);
   if (ok) out.writeLine(":00000001FF");
-  // A failed write ends the save with a message; the partly written file stays.
+  // A failed write ends the save with a message; the old file stays as it was.
   if (!out.finish()) return writeErrorMessage();
   return "";
 }

@@ -157,7 +157,11 @@ bool LineWriter::writeLine(std::string_view line) {
 bool LineWriter::finish() {
   if (file_ == nullptr) return ok_;
   flushPending();
-  if (!finishWriting(file_)) ok_ = false;
+  if (!ok_) {
+    discardWriting(file_);
+  } else if (!finishWriting(file_)) {
+    ok_ = false;
+  }
   file_ = nullptr;
   return ok_;
 }

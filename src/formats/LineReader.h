@@ -78,7 +78,8 @@ class LineWriter {
 
   // Writes `line` and CR LF. False once any write so far has failed.
   bool writeLine(std::string_view line);
-  // Flushes and closes; false when any write, the flush or the close failed.
+  // Flushes and closes (the file replaces the old one only when every write succeeded); false
+  // when any write, the flush or the close failed.
   bool finish();
 
  private:

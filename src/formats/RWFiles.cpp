@@ -7,9 +7,12 @@
 #include "formats/Motorola.h"
 #include "formats/Tektronix.h"
 #include "settings/CoVarStd.h"
+#include "settings/FileReplacement.h"
 #include "ui/Ui.h"
 
 #include <array>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,8 +88,7 @@ std::string LOADFILE(const std::string& AKTFILENAME, int32_t FILETYP) {
                                 ? "No data found in file : " + shown + " !  -->  Format OK ?"
                                 : "Keine Daten in der Datei : " + shown + " gefunden !  -->  Format OK ?";
     ui().messageBox(MsgKind::Plain, limitText(box), Buttons::Ok);
-    return byLanguage("In File no data found !  -->  Format OK ?",
-                      "Keine Daten in der Datei gefunden !  -->  Format OK ?");
+    return noDataMessage();
   }
   return {};
 }
@@ -121,6 +123,10 @@ std::string resetErrorMessage(const std::string& fileName) {
   return limitText("File : " + fileName + " reset error");
 }
 
+std::string noDataMessage() {
+  return byLanguage("In File no data found !  -->  Format OK ?", "Keine Daten in der Datei gefunden !  -->  Format OK ?");
+}
+
 std::string writeErrorMessage() {
   return byLanguage("Disk write error or disk full", "Schreibfehler oder Diskette voll");
 }
@@ -148,17 +154,50 @@ std::FILE* openForReading(const std::string& fileName) {
   return f;
 }
 
+namespace {
+
+// The file each stream of createForWriting will replace, until finishWriting or discardWriting.
+std::map<std::FILE*, std::unique_ptr<FileReplacement>>& replacements() {
+  static std::map<std::FILE*, std::unique_ptr<FileReplacement>> open;
+  return open;
+}
+
+std::unique_ptr<FileReplacement> takeReplacement(std::FILE* f) {
+  auto node = replacements().extract(f);
+  return node.empty() ? nullptr : std::move(node.mapped());
+}
+
+}  // namespace
+
 std::FILE* createForWriting(const std::string& fileName) {
-  std::FILE* f = std::fopen(fileName.c_str(), "wbe");
+  std::FILE* f = nullptr;
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or pipe named as the output (/dev/stdout) is written as it is.
+    f = std::fopen(fileName.c_str(), "wbe");
+  } else {
+    auto replacement = std::make_unique<FileReplacement>(fileName);
+    const int fd = replacement->fd() < 0 ? -1 : ::fcntl(replacement->fd(), F_DUPFD_CLOEXEC, 0);
+    f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f && fd >= 0) ::close(fd);
+    if (f) replacements()[f] = std::move(replacement);
+  }
   if (f) std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
   return f;
 }
 
 bool finishWriting(std::FILE* f) {
+  std::unique_ptr<FileReplacement> replacement = takeReplacement(f);
   const bool failed = std::ferror(f) != 0;
   const bool flushFailed = std::fflush(f) != 0;
   const bool closeFailed = std::fclose(f) != 0;
-  return !failed && !flushFailed && !closeFailed;
+  if (failed || flushFailed || closeFailed) return false;
+  return !replacement || replacement->commit();
+}
+
+void discardWriting(std::FILE* f) {
+  const std::unique_ptr<FileReplacement> replacement = takeReplacement(f);
+  std::fclose(f);
 }
 
 }  // namespace vardo::RWFiles

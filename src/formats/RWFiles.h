@@ -61,15 +61,22 @@ std::string limitText(std::string text, std::size_t limit = MAXTEXTLEN);
 
 // "File : <name> reset error": a reader could not open its file (the buffer is left as it was).
 std::string resetErrorMessage(const std::string& fileName);
+// "In File no data found !  -->  Format OK ?": a file gave no image data.
+std::string noDataMessage();
 // "Disk write error or disk full" / "Schreibfehler oder Diskette voll".
 std::string writeErrorMessage();
 
 // Opens a file for reading. Fails (nullptr) for a missing or unreadable file and for a folder;
 // never blocks on a pipe without a writer. The stream is fully buffered.
 std::FILE* openForReading(const std::string& fileName);
-// Creates or truncates a file for writing, fully buffered; nullptr on failure.
+// Opens a file for writing, fully buffered; nullptr on failure. A file is not touched until
+// finishWriting: the bytes go to a temporary file beside it that replaces it only when complete,
+// so that a failed write leaves the old file as it was. A device or pipe is written directly.
 std::FILE* createForWriting(const std::string& fileName);
-// Flushes and closes a written file; false when any write, the flush or the close failed.
+// Flushes and closes a written file and puts it in the place of the old one; false (the old file
+// intact) when any write, the flush, the close or the replacement failed.
 bool finishWriting(std::FILE* f);
+// Closes a file of createForWriting without keeping what was written: the old file stays.
+void discardWriting(std::FILE* f);
 
 }  // namespace vardo::RWFiles

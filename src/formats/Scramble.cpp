@@ -5,7 +5,6 @@
 #include "formats/RWFiles.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace vardo::RWFiles {
 namespace {
@@ -60,6 +59,8 @@ std::string writeScrambled(LineReader& reader, bool crlf, std::FILE* out, const 
   int32_t CC = scrambleStartIndex();
   for (long lineNo = 1; writeOk; ++lineNo) {
     LineReader::Result r = crlf ? reader.readLine(line) : reader.readVisibleLine(line);
+    // An input without lines (a pipe that was read up already) would give a marker line alone.
+    if (r == LineReader::Result::End && lineNo == 1) return noDataMessage();
     if (r == LineReader::Result::End) break;
     if (r == LineReader::Result::Error) return "read error in " + inputName + " line " + std::to_string(lineNo);
     if (lineNo == 1 && line == SCRAMBLEMARKER) return inputName + " is scrambled already";
@@ -90,12 +91,12 @@ std::string scrambleIntelHexFile(const std::string& inputName, const std::string
   if (reader.crBeforeFirstLineFeed(crlf) == LineReader::Result::Error) return "read error in " + inputName;
   std::FILE* out = createForWriting(outputName);
   if (out == nullptr) return "cannot create " + outputName;
+  // No half-scrambled file is left behind: a file in the output's place stays as it was.
   std::string message = writeScrambled(reader, crlf, out, inputName, outputName);
-  if (!finishWriting(out) && message.empty()) message = "write error in " + outputName;
-  // No half-scrambled file is left behind; only a plain file is removed, never a device or a link.
-  std::error_code ec;
-  if (!message.empty() && std::filesystem::symlink_status(outputName, ec).type() == std::filesystem::file_type::regular) {
-    std::filesystem::remove(outputName, ec);
+  if (!message.empty()) {
+    discardWriting(out);
+  } else if (!finishWriting(out)) {
+    message = "write error in " + outputName;
   }
   return message;
 }

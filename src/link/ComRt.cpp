@@ -3,13 +3,13 @@
 #include "link/D2XXUnit.h"
 #include "link/SerialPort.h"
 #include "link/TermiosPort.h"
+#include "settings/FileWrite.h"
 #include "ui/Clock.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace vardo {
@@ -40,12 +40,12 @@ std::string portPath;
 const char* const kDescriptions[] = {"VARDO2", "USB <-> Serial Converter", "USB <-> Serial Cable",
                                      "NUX Vardo", "FT245R USB FIFO"};
 
-// The link log: one line per call, in the current working directory.
+// The link log: one line per call, in the current working directory. Only a regular file is
+// written, so that a pipe or device of that name cannot block the link.
 void APPENDSIOLOGFILE(const std::string& TXT, int32_t DATA) {
-  std::ofstream log("SioLogW.TXT", std::ios::binary | std::ios::app);
-  log << TXT;
-  if (DATA != 2147483647) log << "  " << DATA;
-  log << "\r\n";
+  std::string line = TXT;
+  if (DATA != 2147483647) line += "  " + std::to_string(DATA);
+  CoTypVar::appendToFile("SioLogW.TXT", line + "\r\n");
 }
 
 // Index of the attached device to use, or -1. Its description goes to SDD.

@@ -16,7 +16,7 @@ class SerialPort {
   // Harmless when not open.
   virtual void close() = 0;
   // "COM1" ... "COM10" (resolved through the port map) or a device path. RTS and DTR go on and
-  // pending data in both directions is discarded. A port that cannot be opened stays closed.
+  // pending input is discarded (output still queued leaves). A port that cannot be opened stays closed.
   virtual void connect(const std::string& portName) = 0;
   // Baud rate, 8 data bits, no parity, two stop bits, no flow control.
   virtual void configure(int baud) = 0;

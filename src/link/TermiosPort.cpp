@@ -1,6 +1,7 @@
 #include "link/TermiosPort.h"
 
 #include "link/PortMap.h"
+#include "link/PortSignals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -59,6 +60,7 @@ void TermiosPort::close() {
   // A pseudo-terminal keeps the exclusive mode after the last close, which would lock out our
   // own next connect.
   if (fd_ >= 0) ioctl(fd_, TIOCNXCL);
+  if (fd_ >= 0) noteExclusivePort(-1);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   keptPos_ = keptEnd_ = 0;
@@ -76,9 +78,10 @@ void TermiosPort::connect(const std::string& portName) {
     return;
   }
   fd_ = fd;
+  noteExclusivePort(fd_);
   const int lines = TIOCM_RTS | TIOCM_DTR;
   ioctl(fd_, TIOCMBIS, &lines);  // pseudo-terminals have no modem lines
-  tcflush(fd_, TCIOFLUSH);
+  tcflush(fd_, TCIFLUSH);  // output still queued belongs to the previous connection: let it leave
 }
 
 void TermiosPort::configure(int baud) {

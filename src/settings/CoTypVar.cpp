@@ -2,6 +2,7 @@
 #include "settings/CoTypVar.h"
 
 #include "settings/FolderWarning.h"
+#include "settings/SerialNumbers.h"
 
 namespace vardo::CoTypVar {
 
@@ -57,6 +58,7 @@ void resetState() {
   TOGGLEADR2 = 0;
   TOGGLETIME = 0;
   resetFolderWarning();
+  resetSerialNumbers();
 }
 
 }  // namespace vardo::CoTypVar

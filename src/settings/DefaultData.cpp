@@ -11,6 +11,7 @@
 #include "settings/FileWrite.h"
 #include "settings/FolderWarning.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SerialNumbers.h"
 #include "settings/TextLimit.h"
 
 namespace vardo::CoTypVar {
@@ -165,16 +166,44 @@ void LOADDEFAULTDATA() {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) SAVEDEFAULTDATA();
   readDefaultDataFile(path);
+  serialNumberSaved();
   if (!canReplaceFile(path)) warnFolderNotWritable();
 }
 
-void SAVEDEFAULTDATA() {
+bool readDefaultDataNumber(const std::string& path, const int32_t& field, int32_t& value) {
+  if (!isReadableFile(path)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool whole = true;
+  for (const Field& f : layout()) {
+    if (!readLine(in, line, whole)) return false;
+    if (f.number == &field) return whole && parseNumber(line, value);
+  }
+  return false;
+}
+
+bool writeDefaultDataFile() {
   std::string bytes;
   for (const std::string& line : defaultDataLines()) {
     bytes += line;
     bytes += "\r\n";
   }
-  if (!replaceFile(programFile(DEFAULTFILENAME), bytes)) warnFolderNotWritable();
+  const std::string path = programFile(DEFAULTFILENAME);
+  if (!canReplaceFile(path)) {
+    warnFolderNotWritable();
+    return false;
+  }
+  if (!replaceFile(path, bytes)) {
+    warnSettingsNotSaved(path);
+    return false;
+  }
+  return true;
+}
+
+void SAVEDEFAULTDATA() {
+  const SettingsFileLock lock;
+  followFileSerialNumber();
+  if (writeDefaultDataFile()) serialNumberSaved();
 }
 
 }  // namespace vardo::CoTypVar

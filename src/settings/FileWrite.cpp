@@ -1,7 +1,10 @@
 #include "settings/FileWrite.h"
 
+#include "settings/FileReplacement.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,28 +58,11 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool isSymlink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 }  // namespace
 
 bool replaceFile(const std::string& path, const std::string& bytes) {
-  if (!canReplaceFile(path)) return false;
-  // A symbolic link stays a link: its target is overwritten in place.
-  if (!isSymlink(path)) {
-    const std::string temp = path + ".tmp";
-    int fd = openRegular(temp, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd >= 0) {
-      if (writeAndClose(fd, bytes) && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-      ::unlink(temp.c_str());
-    }
-  }
-  // The folder may refuse new files while the file itself is writable.
-  int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return false;
-  return writeAndClose(fd, bytes);
+  // Never written in place: a file cut short by a full disk would lose the settings.
+  return canReplaceFile(path) && replaceFileContents(path, bytes);
 }
 
 bool appendToFile(const std::string& path, const std::string& bytes) {
@@ -90,11 +76,23 @@ bool isReadableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool canReplaceFile(const std::string& path) {
-  // A folder or device in the file's place is never replaced, nor a file made read-only.
+bool canAppendToFile(const std::string& path) {
+  // A folder or device in the file's place is never written, nor a file made read-only.
   if (!isRegularOrMissing(path)) return false;
   if (exists(path)) return ::access(path.c_str(), W_OK) == 0;
   return ::access(folderOf(path).c_str(), W_OK | X_OK) == 0;
+}
+
+bool canReplaceFile(const std::string& path) {
+  // A folder or device in the file's place is never replaced, nor a file made read-only; the
+  // new file is made beside the old one (beside a link's target), so that folder must take it.
+  if (!canAppendToFile(path)) return false;
+  std::string file = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    file = real;
+    std::free(real);
+  }
+  return ::access(folderOf(file).c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace vardo::CoTypVar

@@ -6,16 +6,19 @@
 namespace vardo::CoTypVar {
 
 // Replaces the file with `bytes`: written beside it and renamed over it, so that a full disk
-// leaves the old file intact; when no file can be created beside it, the file is overwritten.
-// A read-only file, or a folder in its place, is left alone (false).
+// leaves the old file intact. Never written in place: when no file can be created beside it, the
+// old file stays (false). A read-only file, or a folder in its place, is left alone (false).
 bool replaceFile(const std::string& path, const std::string& bytes);
 // Appends `bytes` to the file, creating it when missing.
 bool appendToFile(const std::string& path, const std::string& bytes);
 // True for a regular file (or a link to one): only such files are read, so that a FIFO or device
 // in a file's place never blocks the program.
 bool isReadableFile(const std::string& path);
-// True when the file could be replaced: it is a writable file, or it is missing and the folder
+// True when a line could be appended: the file is writable, or it is missing and the folder
 // takes new files.
+bool canAppendToFile(const std::string& path);
+// True when the file could be replaced: it is a writable file or missing, and its folder takes
+// new files.
 bool canReplaceFile(const std::string& path);
 
 }  // namespace vardo::CoTypVar

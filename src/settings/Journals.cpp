@@ -9,9 +9,12 @@
 namespace vardo::CoTypVar {
 namespace {
 
-// A journal that cannot be written never fails the caller; the user hears of it once per run.
+// A journal that cannot be written never fails the caller. The user hears once per run that the
+// journal cannot be written at all, and of every line that a full disk or the like swallowed.
 void appendLine(const char* fileName, const std::string& line) {
-  if (!appendToFile(programFile(fileName), line + "\r\n")) warnFolderNotWritable();
+  const std::string path = programFile(fileName);
+  if (!canAppendToFile(path)) return warnFolderNotWritable();
+  if (!appendToFile(path, line + "\r\n")) warnJournalLineLost(path, line);
 }
 
 }  // namespace

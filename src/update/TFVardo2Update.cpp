@@ -159,6 +159,7 @@ int32_t TFVardo2Update::PROGVARDO2() {
   // every empty page would keep the loop going for ever. Nothing has been erased yet, so the
   // application is still intact: report the lost contact.
   if (PAGESIZE <= 0) return kNoContact;
+  if (cancelRequested) return kProgramFailed;
 
   show(Step::Erasing);
   CLEARINCOM();
@@ -180,8 +181,8 @@ int32_t TFVardo2Update::PROGVARDO2() {
     DELAYMS(50);
     PB_Prog.position = AKTADR;
     step();
-  } while (AKTADR <= MemRout::MEMSTOPADR && acknowledged);
-  if (!acknowledged) return kProgramFailed;
+  } while (AKTADR <= MemRout::MEMSTOPADR && acknowledged && !cancelRequested);
+  if (!acknowledged || cancelRequested) return kProgramFailed;
 
   PB_Prog.position = PB_Prog.max - 1;
   show(Step::Done);

@@ -81,6 +81,10 @@ class TFVardo2Update : public Window {
   bool STARTAPP();
   // Shows the window, runs PROGVARDO2, reports a failure in a message box, hides the window.
   void PROGAVROVERBL();
+  // A cancel request (vardo-cli on Ctrl-C): the update stops before the erase, or after the page
+  // being written, with result 3; the programmer's application is then started as after any end.
+  void cancel() { cancelRequested = true; }
+  bool cancelRequested = false;
 
  private:
   void show(UVardo2Update::Step step);

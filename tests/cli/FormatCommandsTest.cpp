@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -118,6 +119,40 @@ TEST_F(FormatCommandsTest, FailuresExitWithTheMessage) {
     EXPECT_EQ(r.err, c.err + "\n");
     EXPECT_EQ(r.out, "");
   }
+}
+
+// "ulimit -f" stands for a full disk; with SIGXFSZ ignored the writes fail instead of killing.
+TEST_F(FormatCommandsTest, AFullDiskLeavesTheOldOutputWhole) {
+  std::string image;
+  for (int i = 0; i < 20000; ++i) image += static_cast<char>(i * 13);
+  dir.write("in.bin", image);
+  const std::string old(57000, 'o');
+  dir.write("out.hex", old);
+  const std::string cmd = "trap '' XFSZ; ulimit -f 8; exec " + quoted(VARDO_CLI) + " convert --from bin --to intel " +
+                          quoted(dir.file("in.bin")) + " " + quoted(dir.file("out.hex")) + " 2>" +
+                          quoted(dir.file("stderr"));
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(dir.read("stderr"), "Disk write error or disk full\n");
+  EXPECT_EQ(dir.read("out.hex"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3)
+      << "a temporary file was left behind";
+}
+
+// A pipe can be read only once: the check that the input is Intel HEX reads it up.
+TEST_F(FormatCommandsTest, ScramblingAnEmptyFileOrAPipeGivesTheNoDataError) {
+  dir.write("empty.hex", "");
+  dir.write("in.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
+  const std::string noData = "vardo-cli scramble: In File no data found !  -->  Format OK ?\n";
+  CliResult r = cli({"scramble", dir.file("empty.hex"), dir.file("s.hex")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, noData);
+  const std::string piped = "cat " + quoted(dir.file("in.hex")) + " | " + quoted(VARDO_CLI) + " scramble /dev/stdin " +
+                            quoted(dir.file("s.hex")) + " 2>" + quoted(dir.file("stderr"));
+  const int status = std::system(piped.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(dir.read("stderr"), noData);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.hex")));
 }
 
 TEST_F(FormatCommandsTest, UsageErrorsExitWithTwo) {

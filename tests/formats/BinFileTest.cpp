@@ -3,6 +3,7 @@
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 #include "settings/CoVarStd.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +69,13 @@ TEST_F(BinFileTest, OpenFailuresLeaveTheBufferAsItWas) {
 }
 
 TEST_F(BinFileTest, UnreadableFileIsAnOpenFailure) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   dir.write("locked.bin", "abc");
   ::chmod(dir.file("locked.bin").c_str(), 0);
-  EXPECT_EQ(LOADBINFILE(dir.file("locked.bin")), "File : " + dir.file("locked.bin") + " reset error");
+  // Root reads every file: the check runs as an unprivileged user.
+  EXPECT_EQ(test::runUnprivileged(dir.path(), [&] {
+              EXPECT_EQ(LOADBINFILE(dir.file("locked.bin")), "File : " + dir.file("locked.bin") + " reset error");
+            }),
+            0);
 }
 
 TEST_F(BinFileTest, ReadFailureAfterOpeningEndsWithAMessage) {

@@ -3,6 +3,9 @@
 #include "link/MemoryBridge.h"
 #include "link/LinkFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace vardo::test {
@@ -73,6 +76,21 @@ TEST_F(ComRtBridgeTest, LogIsAppendedAtEveryEnumeration) {
   open();
   open();
   EXPECT_EQ(dir.read("SioLogW.TXT"), kLog + "Other/\r\n" + kLog + "Other/\r\n");
+}
+
+// A FIFO without a reader in the log's place would block a plain open for ever; a folder there
+// cannot be written at all. Either way the link opens and the log is left alone.
+TEST_F(ComRtBridgeTest, ALogThatIsNoFileNeitherBlocksNorStopsTheLink) {
+  bridge.addDevice("VARDO2");
+  createRecorded();
+  ASSERT_EQ(::mkfifo(dir.file("SioLogW.TXT").c_str(), 0600), 0);
+  open();
+  EXPECT_TRUE(ComRt::D2XXAKT && ComRt::D2XXRUN);
+  ComRt::CLOSECOM();
+  ::unlink(dir.file("SioLogW.TXT").c_str());
+  ASSERT_EQ(::mkdir(dir.file("SioLogW.TXT").c_str(), 0700), 0);
+  open();
+  EXPECT_TRUE(ComRt::D2XXAKT && ComRt::D2XXRUN);
 }
 
 TEST_F(ComRtBridgeTest, HealthyBridgeStaysOpenForTheRun) {

@@ -132,6 +132,20 @@ TEST_F(TermiosPortTest, PurgeDropsInputButLetsWrittenBytesLeave) {
   EXPECT_EQ(pty.take(1), std::vector<uint8_t>{0xC1});
 }
 
+// A command sent just before the previous connection closed has not been read by the programmer
+// yet; a new connection drops only what came in, never what is still on its way out.
+TEST_F(TermiosPortTest, ConnectingDropsPendingInputButNotTheLastCommandSent) {
+  const std::vector<uint8_t> last{0xC5, 0x04};
+  port.send(last.data(), last.size());
+  pty.put({7});
+  port.close();
+  port.connect(pty.path);
+  port.configure(115200);
+  ASSERT_TRUE(port.isOpen());
+  EXPECT_EQ(port.receive(30), -1);
+  EXPECT_EQ(pty.take(2), last);
+}
+
 TEST_F(TermiosPortTest, SecondPortOnTheSameDeviceStaysClosed) {
   TermiosPort other;
   other.connect(pty.path);

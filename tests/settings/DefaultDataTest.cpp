@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/DefaultData.h"
@@ -225,25 +226,58 @@ TEST_F(DefaultDataTest, AFolderInThePlaceOfTheFileIsLeftAlone) {
   EXPECT_EQ(scriptedUi.messages.size(), 1u);
 }
 
+// Root may read and write any file: these run as an unprivileged user.
 TEST_F(DefaultDataTest, AReadOnlyFileIsReadAndNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   writeLines({"9"});
   std::filesystem::permissions(dir.file(DEFAULTFILENAME), std::filesystem::perms::owner_read);
-  LOADDEFAULTDATA();
-  EXPECT_EQ(AKTPORT, 9);
-  EXPECT_EQ(scriptedUi.messages.size(), 1u);
-  SAVEDEFAULTDATA();
-  EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
-  EXPECT_EQ(scriptedUi.messages.size(), 1u);
+  EXPECT_EQ(runUnprivileged(dir.path(), [&] {
+              LOADDEFAULTDATA();
+              EXPECT_EQ(AKTPORT, 9);
+              EXPECT_EQ(scriptedUi.messages.size(), 1u);
+              SAVEDEFAULTDATA();
+              EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
+              EXPECT_EQ(scriptedUi.messages.size(), 1u);
+            }),
+            0);
 }
 
 TEST_F(DefaultDataTest, AnUnreadableFileIsNotOverwrittenAtStart) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
   writeLines({"9"});
   std::filesystem::permissions(dir.file(DEFAULTFILENAME), std::filesystem::perms::owner_write);
-  LOADDEFAULTDATA();
-  EXPECT_EQ(AKTPORT, 1);
+  EXPECT_EQ(runUnprivileged(dir.path(), [&] {
+              LOADDEFAULTDATA();
+              EXPECT_EQ(AKTPORT, 1);
+            }),
+            0);
   std::filesystem::permissions(dir.file(DEFAULTFILENAME), std::filesystem::perms::owner_read);
+  EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
+}
+
+TEST_F(DefaultDataTest, ASaveThatCannotBeCompletedKeepsTheOldFileAndTellsTheUser) {
+  writeLines({"9"});
+  LOADDEFAULTDATA();
+  EXPECT_EQ(runInChild([&] {
+              limitFileSize(100);  // the 97 lines need more
+              SAVEDEFAULTDATA();
+              ASSERT_EQ(scriptedUi.messages.size(), 1u);
+              EXPECT_NE(scriptedUi.messages[0].text.find(dir.file(DEFAULTFILENAME) + " behaelt den bisherigen Inhalt"),
+                        std::string::npos);
+            }),
+            0);
+  EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
+}
+
+TEST_F(DefaultDataTest, AFolderThatTakesNoNewFilesIsNeverWrittenInPlace) {
+  writeLines({"9"});
+  EXPECT_EQ(runUnprivileged(dir.path(), [&] {
+              ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+              LOADDEFAULTDATA();
+              AKTPORT = 3;
+              SAVEDEFAULTDATA();
+              EXPECT_EQ(scriptedUi.messages.size(), 1u);
+              ::chmod(dir.path().c_str(), 0755);
+            }),
+            0);
   EXPECT_EQ(dir.read(DEFAULTFILENAME), "9\r\n");
 }
 

@@ -60,12 +60,30 @@ TEST_F(JournalsTest, AJournalThatIsAFolderNeverFailsTheCaller) {
 }
 
 TEST_F(JournalsTest, AReadOnlyJournalIsLeftAsItIs) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   dir.write(LOGFILENAME, "keep\r\n");
   std::filesystem::permissions(dir.file(LOGFILENAME), std::filesystem::perms::owner_read);
-  APPENDLOGFILE("x", 1);
+  // Root may write read-only files: the check runs as an unprivileged user.
+  EXPECT_EQ(runUnprivileged(dir.path(), [&] {
+              APPENDLOGFILE("x", 1);
+              EXPECT_EQ(scriptedUi.messages.size(), 1u);
+            }),
+            0);
   EXPECT_EQ(dir.read(LOGFILENAME), "keep\r\n");
-  EXPECT_EQ(scriptedUi.messages.size(), 1u);
+}
+
+TEST_F(JournalsTest, EveryLineAFullDiskSwallowsIsShownToTheUser) {
+  dir.write(LOGFILENAME, std::string(1000, 'x'));
+  EXPECT_EQ(runInChild([&] {
+              limitFileSize(1000);
+              APPENDLOGFILE("SendVardo :  ", 3);
+              APPENDLOGFILE("SendVardo Ende", 0);
+              ASSERT_EQ(scriptedUi.messages.size(), 2u);
+              EXPECT_NE(scriptedUi.messages[0].text.find(dir.file(LOGFILENAME) + " angehaengt werden: SendVardo :    3"),
+                        std::string::npos);
+              EXPECT_NE(scriptedUi.messages[1].text.find("SendVardo Ende  0"), std::string::npos);
+            }),
+            0);
+  EXPECT_EQ(dir.read(LOGFILENAME), std::string(1000, 'x'));
 }
 
 }  // namespace

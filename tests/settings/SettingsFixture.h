@@ -10,6 +10,7 @@
 #include "settings/CoVarStd.h"
 #include "settings/DateTimeText.h"
 #include "settings/ProgramFolder.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedUi.h"
 
 namespace vardo::test {

@@ -3,6 +3,7 @@
 // folder, as for the desktop program; the settings file is written after a programming run as
 // the program writes it at exit. A progress line goes to stderr; the exit code is 0 only when the
 // run ended without error.
+#include "CancelSignal.h"
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
@@ -42,7 +43,10 @@ class ProgressUi : public ConsoleUi {
   std::function<std::pair<std::string, int>()> progressLine;
   std::string lastInfo;  // text of the last information box
 
-  void processEvents() override { printProgress(); }
+  void processEvents() override {
+    pollCancelSignal();
+    printProgress();
+  }
   void refresh(Window&) override {}
   Button messageBox(MsgKind kind, const std::string& text, Buttons buttons,
                     const std::string& caption) override {
@@ -206,6 +210,13 @@ bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
   return true;
 }
 
+// A cancelled run leaves the target in reset; the run was asked to release it at its end.
+void releaseResetAfterCancel() {
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  if (progrout::TESTPROGRAMMERREADY()) progrout::RELEASERESET();
+  ComRt::CLOSECOM();
+}
+
 int runProgram(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("program");
   FlagArgs p;
@@ -239,7 +250,14 @@ int runProgram(const std::vector<std::string>& args) {
   CountingClock countingClock;
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
-  dlg.BTNPROGAVRCLICK();
+  {
+    const CancelOnSignal cancel([&dlg] {
+      if (dlg.RUNNING) dlg.BTNPROGCANCELCLICK();
+      return dlg.RUNNING;
+    });
+    dlg.BTNPROGAVRCLICK();
+  }
+  if (cancelledBySignal() && dlg.ChReset.checked) releaseResetAfterCancel();
   const int64_t runMs = countingClock.nowMs() - startMs;
   setClock(nullptr);
   s.ui.printProgress();

@@ -2,6 +2,7 @@
 // line, and replacing the programmer's own firmware, from the shell. Both run the program's own
 // dialogs (TFProgOverDMX, TFVardo2Update) with the console Ui; each step goes to stderr, and the
 // exit code is 0 only when the run went through without an error.
+#include "CancelSignal.h"
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
@@ -34,7 +35,10 @@ namespace {
 class StepUi : public ConsoleUi {
  public:
   std::function<std::string()> stepText;
-  void processEvents() override { printStep(); }
+  void processEvents() override {
+    pollCancelSignal();
+    printStep();
+  }
   void refresh(Window&) override { printStep(); }
   void printStep() {
     if (!stepText) return;
@@ -140,6 +144,10 @@ int runDmxProgram(const std::vector<std::string>& args) {
   dlg.CB_VProg.checked = a.switches.count("--same-version") > 0;
   s.ui.stepText = [&dlg] { return dlg.LInfo.caption; };
   s.startTiming();
+  const CancelOnSignal cancel([&dlg] {
+    if (dlg.RUNNING) dlg.BTNCANCELPROGOVDMXCLICK();
+    return dlg.RUNNING;
+  });
   dlg.BTNPROGOVDMXCLICK();
   ComRt::CLOSECOM();
   s.ui.printStep();
@@ -179,6 +187,7 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
   s.ui.stepText = [&window] { return window.L_Info.caption; };
   std::fprintf(stderr, "restarting the programmer into its bootloader ...\n");
   s.startTiming();
+  const CancelOnSignal cancel([&window] { return window.cancel(), true; });
   MI_VARDO2UPDATECLICK(window, frame);
   if (a.switches.count("--timing")) s.printTiming();
   if (window.PRGSTATUS < 0) return fail("no update ran");

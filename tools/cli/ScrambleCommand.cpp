@@ -3,7 +3,7 @@
 #include "Command.h"
 
 #include "buffer/MemRout.h"
-#include "formats/IntelHex.h"
+#include "formats/RWFiles.h"
 #include "formats/Scramble.h"
 #include "settings/CoVarStd.h"
 
@@ -24,7 +24,7 @@ int runScramble(const std::vector<std::string>& args) {
   // The input must be a file the reader accepts; its own message says what is wrong otherwise.
   CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
   MemRout::INITMEMROUT();
-  std::string message = RWFiles::LOADINTELHEX(args[0]);
+  std::string message = RWFiles::LOADFILE(args[0], RWFiles::INTSTHEX);
   if (message.empty()) message = RWFiles::scrambleIntelHexFile(args[0], args[1]);
   if (!message.empty()) {
     std::fprintf(stderr, "vardo-cli scramble: %s\n", message.c_str());

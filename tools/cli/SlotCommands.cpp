@@ -2,6 +2,7 @@
 // commands and the hex-dump viewer from a shell. They run the very commands of the program (the
 // main window's state included), answer its questions from flags, and print its messages on
 // stderr. Ctrl-C during a store or an erase presses the dialog's cancel button.
+#include "CancelSignal.h"
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
@@ -16,6 +17,7 @@
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
+#include "settings/TextLimit.h"
 #include "slots/SlotCommands.h"
 #include "slots/TFFlashSave.h"
 #include "ui/Clock.h"
@@ -23,8 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,16 +35,10 @@
 namespace vardo::cli {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void onInterrupt(int) { interrupted = 1; }
-
-// The console Ui that turns Ctrl-C into a click on the store dialog's cancel button.
+// The console Ui that hands Ctrl-C and SIGTERM to the running slot dialog.
 class SlotConsoleUi : public ConsoleUi {
  public:
-  TFFlashSave* dialog = nullptr;
-  void processEvents() override {
-    if (interrupted && dialog && dialog->visible) dialog->BTNABBRECHENCLICK();
-  }
+  void processEvents() override { pollCancelSignal(); }
 };
 
 int64_t wallMs() {
@@ -64,12 +60,17 @@ class Session {
  public:
   Session() : scope_(ui) {
     ui.answer = Button::Yes;  // the command itself is the confirmation (--no declines)
-    ui.dialog = &dialog;
-    previous_ = std::signal(SIGINT, onInterrupt);
+    loadProgramSettings();
   }
-  ~Session() {
-    link_.release();
-    std::signal(SIGINT, previous_);
+  ~Session() { link_.release(); }
+
+  // From now on Ctrl-C or SIGTERM presses the slot dialog's cancel button once the dialog runs
+  // (store, erase, scheme switch); the other commands end at once.
+  void cancelOnSignal() {
+    cancel_.emplace([this] {
+      if (dialog.visible) dialog.BTNABBRECHENCLICK();
+      return dialog.visible;
+    });
   }
 
   // False (with `error` set) for a missing port or one that is neither COM1..COM10 nor a path.
@@ -87,7 +88,10 @@ class Session {
 
   SlotMenuFrame frame() {
     SlotMenuFrame f;
-    f.setStatus = [this](const std::string& t) { main.StatusMsg.text = t; };
+    f.setStatus = [this](const std::string& t) {
+      main.StatusMsg.text = t;
+      if (t == main.LKORR("Daten erfolgreich in Programmer uebertragen")) storeReported = true;
+    };
     f.status = [this] { return main.StatusMsg.text; };
     f.refreshInfo = [this] { main.REFRESHINFO(); };
     f.lkorr = [this](const std::string& s) { return main.LKORR(s); };
@@ -100,11 +104,13 @@ class Session {
   SlotConsoleUi ui;
   TFMain main;
   TFFlashSave dialog;
+  // The store reported success (the panel's refresh may put a note on the processor over it).
+  bool storeReported = false;
 
  private:
   ConsoleUiScope scope_;
   PortLink link_;
-  void (*previous_)(int) = SIG_DFL;
+  std::optional<CancelOnSignal> cancel_;
 };
 
 // Takes the console flags and the known options; prints a usage error on failure.
@@ -162,9 +168,11 @@ int runSlotStore(std::vector<std::string> in) {
   int32_t format = 0;
   if (!formatOf(self, a, format, rc) || !needPort(self, s, a, rc)) return rc;
 
-  // As opening the file and the main window's activation would: the image in the buffer, the
-  // programmer's storage known for the size limits.
-  CoTypVar::AKTFILENAME = a.positional[1];
+  // As opening the file and the main window's activation would: the settings remembered for the
+  // file, the image in the buffer, the programmer's storage known for the size limits.
+  std::error_code ec;
+  CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(a.positional[1], ec).string(), 255);
+  CoTypVar::GETPROZFILEASS();
   CoTypVar::FILEFORMAT = format;
   const std::string loaded = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format);
   if (!loaded.empty()) {
@@ -180,15 +188,15 @@ int runSlotStore(std::vector<std::string> in) {
     return kExitFailed;
   }
   const SlotMenuFrame frame = s.frame();
+  s.cancelOnSignal();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
   setClock(nullptr);
   if (timing) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)(wallMs() - start),
                  (long long)counting.slept);
   }
-  const bool stored = s.main.StatusMsg.text == s.main.LKORR("Daten erfolgreich in Programmer uebertragen");
   if (!s.main.StatusMsg.text.empty()) std::fprintf(stderr, "vardo-cli: %s\n", s.main.StatusMsg.text.c_str());
-  if (!stored) return kExitFailed;
+  if (!s.storeReported) return kExitFailed;
   printDirectory(s);
   return kExitOk;
 }
@@ -216,12 +224,13 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
   if (!needPort(self, s, a, rc)) return rc;
   const SlotMenuFrame frame = s.frame();
+  s.cancelOnSignal();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
   if (s.ui.answer == Button::No) {
     std::fprintf(stderr, "vardo-cli: declined (--no); nothing erased\n");
     return kExitFailed;
   }
-  if (interrupted) {
+  if (cancelledBySignal()) {
     std::fprintf(stderr, "vardo-cli: cancelled; the remaining sectors were not erased\n");
     return kExitFailed;
   }
@@ -244,6 +253,7 @@ int runSlotScheme(const std::vector<std::string>& in) {
     std::fprintf(stderr, "vardo-cli: declined (--no); nothing changed\n");
     return kExitFailed;
   }
+  s.cancelOnSignal();
   if (count == 4) {
     MI_PGFILEANZ4CLICK(s.dialog, frame);
   } else {

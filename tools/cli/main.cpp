@@ -1,4 +1,5 @@
 // vardo-cli: the core of vardo from a shell. It never prompts; the exit code says how it went.
+#include "CancelSignal.h"
 #include "Command.h"
 
 #include <algorithm>
@@ -30,7 +31,9 @@ void printHelp(std::FILE* out) {
   for (const auto& c : table) {
     std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
   }
-  std::fprintf(out, "\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error.\n");
+  std::fprintf(out,
+               "\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error, 130 "
+               "cancelled by Ctrl-C or SIGTERM.\n");
 }
 
 }  // namespace
@@ -46,9 +49,13 @@ int main(int argc, char** argv) {
     printHelp(stdout);
     return kExitOk;
   }
+  installSignalHandlers();
   for (const auto& c : commandTable()) {
     if (c.name == args[0]) {
-      return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+      const int rc = c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+      if (rc == kExitOk || !cancelledBySignal()) return rc;
+      std::fprintf(stderr, "vardo-cli: cancelled\n");
+      return kExitCancelled;
     }
   }
   std::fprintf(stderr, "vardo-cli: unknown command '%s' (see vardo-cli --help)\n", args[0].c_str());
