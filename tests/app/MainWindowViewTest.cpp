@@ -120,6 +120,12 @@ TEST_F(MainWindowViewTest, BuildsEveryWindowAndShowsTheMainWindowState) {
 
   TFMainView& view = *views.FMain;
   EXPECT_EQ(view.windowTitle(), "VARDO2  /  VARDO3");
+  // The designed size, not resizable; pop-up menus and dialogs in the same bold face.
+  view.adjustSize();
+  EXPECT_EQ(view.minimumSize(), view.maximumSize());
+  EXPECT_TRUE(view.menuOf("Datei1")->font().bold());
+  EXPECT_EQ(view.menuOf("Datei1")->font().pixelSize(), 16);
+  EXPECT_TRUE(qtUi.viewOf(windows.avr->SetBlSerNr)->widget()->font().bold());
   EXPECT_EQ(view.centralWidget()->size(), QSize(1000, 472));
   EXPECT_EQ(view.font().pixelSize(), 16);
   EXPECT_TRUE(view.font().bold());

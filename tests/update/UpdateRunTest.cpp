@@ -2,6 +2,8 @@
 // programmer and its bootloader.
 #include "UpdateFixture.h"
 
+#include <algorithm>
+
 namespace vardo::test {
 namespace {
 
@@ -18,10 +20,22 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   CoTypVar::PROZTYP = 25;
   CoTypVar::FUSELOW = 0xE4;
 
+  // What the window can paint: its step text each time events are let through.
+  std::vector<std::string> painted;
+  ui.onProcessEvents = [&] {
+    if (painted.empty() || painted.back() != window.L_Info.caption) painted.push_back(window.L_Info.caption);
+  };
+
   MI_VARDO2UPDATECLICK(window, frame);
 
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
   EXPECT_EQ(window.PRGSTATUS, 0);
+  // Every step is painted before the wait that follows it.
+  for (const char* step : {"Verbindung mit VARDO aufbauen", "Verbindung hergestellt !",
+                           "Speicher im VARDO2 loeschen ...", "Speicher ist geloescht !",
+                           "Speicher im VARDO2 programmieren ...", "Speicher ist programmiert !"}) {
+    EXPECT_NE(std::find(painted.begin(), painted.end(), step), painted.end()) << step;
+  }
   const auto& app = programmer->bootloader().application();
   ASSERT_GE(app.size(), 1024u);
   EXPECT_EQ(std::vector<uint8_t>(app.begin(), app.begin() + 1000), image);
