@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the desktop program from a build folder with a simulated programmer attached:
-# vardo-sim serves a pseudo-terminal (its state, the stored slots included, kept in the build
-# folder), COM1 points at it through ComPortsW.TXT in the program folder, and the simulator stops
-# when the program exits. A ComPortsW.TXT the user made is never overwritten; with a real
+# vardo-sim serves a pseudo-terminal (its state, the stored slots and two DMX fixtures included,
+# kept in the build folder), COM1 points at it through ComPortsW.TXT in the program folder, and
+# the simulator stops when the program exits. A ComPortsW.TXT the user made is never overwritten; with a real
 # programmer on USB the program takes the USB bridge by itself.
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -20,7 +20,16 @@ link="$build/sim-link/vardo-sim.pty"
 mkdir -p "$state" "$(dirname "$link")"
 rm -f "$link"
 
-"$simulator" --link "$link" --state "$state" --pace &
+# Two fixtures of device type 7 (an ATmega8 running version 1) on the DMX line, for
+# examples/fixture-dimmer-v2.hex; later runs keep what was programmed into them.
+fixtures=()
+if [ ! -s "$state/fixtures.txt" ]; then
+  fixtures=(--fixture 7:20:1 --fixture 7:20:1)
+fi
+echo "run: the simulated programmer keeps its chip, slots, fixtures and firmware in $state"
+echo "run: to start it fresh, quit the program and: rm -rf '$state'"
+
+"$simulator" --link "$link" --state "$state" --pace "${fixtures[@]}" &
 sim_pid=$!
 stop_simulator() {
   kill "$sim_pid" 2>/dev/null || true

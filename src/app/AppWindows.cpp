@@ -46,7 +46,13 @@ void AppWindows::makeFrames() {
   slotFrame.connectionCheck = [m] { m->VERBINDUNGPRFEN1CLICK(); };
   dmxProgFrame = {clearStatus, refreshInfo, setLanguage, lkorr};
   faderFrame.refreshInfo = refreshInfo;
-  updateFrame = {setStatus, refreshInfo, lkorr, fileNameVisible};
+  // The update's status texts stand for seconds-long steps: each is painted when it is set.
+  auto showStatus = [m](const std::string& t) {
+    m->StatusMsg.text = t;
+    ui().refresh(*m);
+    ui().processEvents();
+  };
+  updateFrame = {showStatus, refreshInfo, lkorr, fileNameVisible};
 }
 
 void AppWindows::wireMenu() {

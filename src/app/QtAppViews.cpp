@@ -2,6 +2,7 @@
 
 #include "help/QtProgramIcon.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -15,7 +16,13 @@ void AppViews::makeView(std::unique_ptr<View>& view, W& window) {
   registered_.push_back(&window);
 }
 
-AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u) {
+AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u), oldFont_(QApplication::font()) {
+  // Every window, pop-up menu, message box and file dialog in the program's font, the main
+  // window's bold Arial.
+  QFont font(QString::fromLatin1(TFMain::kFontFamily));
+  font.setPixelSize(TFMain::kFontPixelSize);
+  font.setBold(true);
+  QApplication::setFont(font);
   FMain = std::make_unique<TFMainView>(*windows.FMain);
   FMain->setWindowIcon(programIcon());
   qtUi.registerView(*windows.FMain, *FMain);
@@ -50,6 +57,7 @@ AppViews::~AppViews() {
   avr.reset();
   qtUi.unregisterView(*windows.FMain);
   FMain.reset();
+  QApplication::setFont(oldFont_);
 }
 
 void AppViews::showMainWindow() {

@@ -3,7 +3,7 @@
 // and the main window's activation: the first display and the return from every modal window run
 // TFMain.FORMACTIVATE.
 #include "app/AppWindows.h"
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "app/TFMainView.h"
 #include "avr/AvrDialogsView.h"
 #include "dmxprog/TFProgOverDMXView.h"
@@ -14,6 +14,8 @@
 #include "slots/TFFlashSaveView.h"
 #include "update/TFVardo2UpdateView.h"
 #include "viewer/TShowRomView.h"
+
+#include <QFont>
 
 #include <memory>
 #include <vector>
@@ -52,6 +54,7 @@ class AppViews {
   void makeView(std::unique_ptr<View>& view, W& window);
   // The windows whose views this object registered, in creation order.
   std::vector<Window*> registered_;
+  QFont oldFont_;  // the application font before the program's, back when the views go
 };
 
 }  // namespace vardo

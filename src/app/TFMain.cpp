@@ -42,6 +42,12 @@ bool extendedMenuMarkerExists() {
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// The file-name row while the buffer holds a copy read from the chip.
+std::string chipDataText() {
+  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? "<data read from the chip, not saved>"
+                                                  : "<Daten aus dem Prozessor, nicht gespeichert>";
+}
+
 std::string programmerStorage() {
   using namespace progrout;
   if (FLASHCODE == 38) return PGFILEANZ == 16 ? " / 2 MByte / 16" : " / 2 MByte / 4";
@@ -120,7 +126,13 @@ void TFMain::REFRESHINFO() {
   using namespace CoTypVar;
   using namespace MemRout;
 
-  FileName.text = shortFileName(AKTFILENAME);
+  if (MemRout::bufferHoldsChipData) {
+    FileName.text = chipDataText();
+    FileName.tooltip.clear();
+  } else {
+    FileName.text = shortFileName(AKTFILENAME);
+    FileName.tooltip = FileName.text == AKTFILENAME ? std::string() : AKTFILENAME;
+  }
   FileTyp.text = RWFiles::GETFILETYPSTR(FILEFORMAT);
 
   if (PROZNUMMER > 0) {

@@ -21,6 +21,7 @@ struct PanelLabel {
   std::string text;
   Colour font = colours::Default;
   Colour background = colours::Default;
+  std::string tooltip = {};  // the whole text where the label shows it shortened
 };
 
 class TFMain : public Window {
@@ -180,6 +181,7 @@ class TFMain : public Window {
   void openChosenFile(const std::string& path);
 
   bool closeQueried_ = false;
+  bool activatedBefore_ = false;
 };
 
 }  // namespace vardo

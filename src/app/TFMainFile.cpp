@@ -91,6 +91,8 @@ void TFMain::MI_SAVEDATACLICK() {
     // A path remembered in the association file is written in its remembered format.
     CoTypVar::GETPROZFILEASS();
     StatusMsg.text = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+    // The saved file now holds the buffer: a copy read from the chip is safe in it.
+    if (StatusMsg.text.empty()) MemRout::bufferHoldsChipData = false;
   }
   REFRESHINFO();
 }
@@ -100,7 +102,11 @@ void TFMain::MIDATEISPEICHERNCLICK() {
   if (auto chosen = ui().saveFileDialog(fileRequest())) {
     CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
     const std::string result = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
-    if (!result.empty()) ui().messageBox(MsgKind::Error, result, Buttons::Ok);
+    if (!result.empty()) {
+      ui().messageBox(MsgKind::Error, result, Buttons::Ok);
+    } else {
+      MemRout::bufferHoldsChipData = false;
+    }
   }
   REFRESHINFO();
 }
@@ -137,7 +143,7 @@ void TFMain::LOADQUICKFILE(int32_t N) {
 
 void TFMain::QPLISTELOESCHEN_CLICK() {
   using namespace CoTypVar;
-  if (ui().messageBox(MsgKind::Information, LKORR("Sind Sie sicher !!!"), Buttons::YesNo) ==
+  if (ui().question(MsgKind::Information, LKORR("Sind Sie sicher !!!"), Buttons::YesNo, Button::No) ==
       Button::Yes) {
     for (int i = 1; i <= QUICKLISTSIZE; ++i) {
       FILENAMEARY[i].clear();

@@ -34,6 +34,11 @@ void TFMain::FORMCREATE() {
 }
 
 void TFMain::FORMACTIVATE() {
+  // The first activation tests on the link FORMCREATE left open. Every later one opens the link
+  // for its test as every command does: the command before it has closed the port, and a test on
+  // a closed port would show "???" until the next connection test.
+  if (activatedBefore_) ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  activatedBefore_ = true;
   if (progrout::TESTPROGRAMMERREADY()) {
     LOADFILELIST();
     ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
@@ -41,7 +46,9 @@ void TFMain::FORMACTIVATE() {
     StatusMsg.text = LKORR("Bereit");
   }
   ComRt::CLOSECOM();
-  if (CoTypVar::AKTFILENAME > " ") {
+  // A copy read from the chip is kept until a file is opened or picked again: reloading the
+  // current file here would replace it before the user could save it.
+  if (CoTypVar::AKTFILENAME > " " && !MemRout::bufferHoldsChipData) {
     StatusMsg.text = loadImageFile(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
   }
   REFRESHINFO();

@@ -1,5 +1,8 @@
 #include "app/TFMainView.h"
 
+#include "settings/CoVarStd.h"
+#include "ui/qt/QtLanguage.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -7,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -58,6 +62,8 @@ TFMainView::TFMainView(TFMain& window, QWidget* parent) : QMainWindow(parent), w
   setAcceptDrops(true);
   buildMenu();
   buildPanel();
+  // The designed size: the panel's client area under the menu bar, not resizable into empty grey.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   syncFromState();
 }
 
@@ -147,6 +153,7 @@ void TFMainView::buildPanel() {
 void TFMainView::syncLabel(QLabel* label, const PanelLabel& state) {
   if (!label) return;
   label->setText(toQString(state.text));
+  label->setToolTip(toQString(state.tooltip));
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, toQColor(state.font, palette().color(QPalette::WindowText)));
   if (!state.background.isDefault) pal.setColor(QPalette::Window, toQColor(state.background, {}));
@@ -173,6 +180,8 @@ void TFMainView::syncMenu() {
 }
 
 void TFMainView::syncFromState() {
+  // Qt's own texts (standard buttons, file dialogs) follow the program's language.
+  setQtLanguage(CoVarStd::LANGUAGE != CoVarStd::ENGLISH);
   setWindowTitle(toQString(window_.caption));
   syncLabel(labels_["LInfoHeader"], window_.LInfoHeader);
   syncLabel(labels_["LSVersion"], window_.LSVersion);

@@ -2,7 +2,7 @@
 // The main window's Qt view: the menu bar built from TFMain::menu and the status panel. It copies
 // TFMain's state to the widgets after every handler and forwards menu choices, keys, dropped files
 // and the close request.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "app/TFMain.h"
 
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 // loop until the main window closes.
 #include "app/AppWindows.h"
 #include "app/QtAppViews.h"
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "help/QtProgramIcon.h"
 #include "link/PortSignals.h"
 

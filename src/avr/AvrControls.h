@@ -13,6 +13,7 @@ struct Label {
   Colour background = colours::Default;  // the button face
   Colour textColour = colours::Black;
   bool visible = true;
+  std::string tooltip = {};  // the whole text where the label shows it shortened
 };
 
 struct CheckBox {
@@ -26,6 +27,14 @@ struct PushButton {
   bool enabled = true;
   bool visible = true;
 };
+
+// The running state of a dialog whose run lets events through (compare, read-back): while it
+// runs, its start and close buttons are off.
+inline void setRunning(bool running, bool& flag, PushButton& start, PushButton& close) {
+  flag = running;
+  start.enabled = !running;
+  close.enabled = !running;
+}
 
 struct ProgressBar {
   int32_t min = 0;

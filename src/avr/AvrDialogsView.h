@@ -1,6 +1,6 @@
 #pragma once
 // The views of the AVR dialogs, registered with the Qt Ui for as long as this object lives.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/TFReadAvrView.h"
 #include "avr/TFSetBlSerNrView.h"

@@ -32,13 +32,9 @@ ChipDialogView::ChipDialogView(Parts parts, QWidget* parent)
   buttons->addStretch();
   buttons->addWidget(ok_);
   layout->addLayout(buttons);
+  // The window's running state turns the buttons off while a run lets events through.
   connect(start_, &QPushButton::clicked, this, [this] {
-    // The run lets events through: a second click must not start a second walk meanwhile.
-    start_->setEnabled(false);
-    ok_->setEnabled(false);
     parts_.onStart();
-    start_->setEnabled(true);
-    ok_->setEnabled(true);
     syncFromState();
   });
   connect(ok_, &QPushButton::clicked, this, [this] { parts_.onOk(); });
@@ -46,7 +42,8 @@ ChipDialogView::ChipDialogView(Parts parts, QWidget* parent)
 }
 
 void ChipDialogView::reject() {
-  if (!ok_->isEnabled()) return;
+  // Escape and the window manager's close are ignored while a run goes on.
+  if (parts_.running) return;
   parts_.onOk();
   QDialog::reject();
 }

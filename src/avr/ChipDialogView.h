@@ -1,7 +1,7 @@
 #pragma once
 // The common view of the compare and read-back dialogs: status line in a bevelled frame, start
 // button, progress bar, OK.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "avr/AvrControls.h"
 
 #include <QDialog>
@@ -23,6 +23,7 @@ class ChipDialogView : public QDialog, public WindowView {
     const avr::PushButton& start;
     const avr::ProgressBar& bar;
     const avr::PushButton& ok;
+    const bool& running;
     std::function<void()> onStart;
     std::function<void()> onOk;
   };

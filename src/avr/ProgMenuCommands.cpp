@@ -45,9 +45,9 @@ void runFrame(const ProgMenuFrame& frame, bool needsData, bool evenWithoutProgra
 
 void PROZESSORLSCHEN1CLICK(AvrDialogs&, const ProgMenuFrame& frame) {
   runFrame(frame, false, false, [&] {
-    const Button answer = ui().messageBox(
+    const Button answer = ui().question(
         MsgKind::Confirmation, tr(frame, "Soll der Prozessor wirklich geloescht werden !?!"),
-        Buttons::YesNo);
+        Buttons::YesNo, Button::No);
     if (answer != Button::Yes) return;
     if (!progrout::INITPROGMODE()) return;
     ui().setBusyCursor(true);
@@ -75,7 +75,10 @@ void PRFEN1CLICK(AvrDialogs& dialogs, const ProgMenuFrame& frame) {
 }
 
 void EINLESEN1CLICK(AvrDialogs& dialogs, const ProgMenuFrame& frame) {
-  runFrame(frame, false, false, [&] { ui().showWindow(dialogs.ReadAvr, true); });
+  runFrame(frame, false, false, [&] {
+    dialogs.ReadAvr.FORMSHOW();
+    ui().showWindow(dialogs.ReadAvr, true);
+  });
 }
 
 void PROGRAMMIEREN2CLICK(AvrDialogs& dialogs, const ProgMenuFrame& frame) {

@@ -1,6 +1,6 @@
 #include "avr/QtAvrControls.h"
 
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +22,7 @@ void useDialogFont(QWidget* widget) {
 
 void syncLabel(QLabel* widget, const Label& label) {
   widget->setText(toQString(label.caption));
+  widget->setToolTip(toQString(label.tooltip));
   widget->setVisible(label.visible);
   QPalette palette = widget->palette();
   const QPalette standard = widget->style() ? widget->style()->standardPalette() : QPalette();

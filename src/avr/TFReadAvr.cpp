@@ -18,7 +18,38 @@ constexpr int kMaxMissesInARow = 8;
 
 }  // namespace
 
+void TFReadAvr::FORMSHOW() {
+  StartVerify.caption = english() ? "Read" : "Einlesen";
+  showResult();
+  ui().refresh(*this);
+}
+
+void TFReadAvr::showResult() {
+  switch (result_) {
+    case Result::NotRead:
+      LInfo.caption = english() ? "Not read yet !!" : "Noch nicht eingelesen !!";
+      break;
+    case Result::UnknownProcessor:
+      LInfo.caption = Prog::unknownProcessorText(refusedProcessor_);
+      break;
+    case Result::Done:
+      LInfo.caption = english() ? "All Data and buffer moved !!!" : "Daten in Puffer uebertragen !!!";
+      break;
+    case Result::Failed:
+      LInfo.caption = english() ? "Error during read data" : "Fehler beim Einlesen der Daten";
+      break;
+  }
+}
+
 void TFReadAvr::STARTVERIFYCLICK() {
+  if (RUNNING) return;
+  avr::setRunning(true, RUNNING, StartVerify, BtnOK);
+  readBack();
+  avr::setRunning(false, RUNNING, StartVerify, BtnOK);
+  ui().refresh(*this);
+}
+
+void TFReadAvr::readBack() {
   LASTRUNOK = false;
   LInfo.background = colours::Default;
   LInfo.caption = "Einlesen läuft ....";
@@ -28,9 +59,10 @@ void TFReadAvr::STARTVERIFYCLICK() {
   const int32_t chipBytes = CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP);
   if (chipBytes <= 0) {
     // Nothing to read: the buffer keeps what it holds.
-    LInfo.caption = Prog::unknownProcessorText(CoTypVar::PROZTYP);
+    result_ = Result::UnknownProcessor;
+    refusedProcessor_ = CoTypVar::PROZTYP;
+    showResult();
     LInfo.background = colours::Red;
-    ui().refresh(*this);
     return;
   }
 
@@ -54,14 +86,16 @@ void TFReadAvr::STARTVERIFYCLICK() {
   }
   // A byte that never came leaves a hole in the copy: the buffer is not the chip's content.
   LASTRUNOK = ok && missed == 0;
-  if (LASTRUNOK) {
-    LInfo.caption = english() ? "All Data and buffer moved !!!" : "Daten in Puffer uebertragen !!!";
-  } else {
-    LInfo.caption = english() ? "Error during read data" : "Fehler beim Einlesen der Daten";
-  }
-  ui().refresh(*this);
+  // Only a whole copy is kept from being replaced by the current file (a failed run that cleared
+  // the buffer has taken the mark back).
+  if (LASTRUNOK) MemRout::bufferHoldsChipData = true;
+  result_ = LASTRUNOK ? Result::Done : Result::Failed;
+  showResult();
 }
 
-void TFReadAvr::BTNOKCLICK() { ui().hideWindow(*this); }
+void TFReadAvr::BTNOKCLICK() {
+  if (RUNNING) return;
+  ui().hideWindow(*this);
+}
 
 }  // namespace vardo

@@ -17,9 +17,23 @@ class TFReadAvr : public Window {
   avr::PushButton BtnOK{"OK"};
   // How the last read-back ended: true only when every byte of the chip arrived.
   bool LASTRUNOK = false;
+  // A read-back is in progress. It lets events through, so meanwhile the start and OK buttons
+  // are off, their handlers do nothing and the dialog cannot be closed.
+  bool RUNNING = false;
 
+  // Before each showing: the button caption and the last result in the current language (the
+  // line keeps the last result until the next run).
+  void FORMSHOW();
   void STARTVERIFYCLICK();
   void BTNOKCLICK();
+
+ private:
+  enum class Result { NotRead, UnknownProcessor, Done, Failed };
+  void readBack();
+  void showResult();
+
+  Result result_ = Result::NotRead;
+  int32_t refusedProcessor_ = 0;
 };
 
 }  // namespace vardo

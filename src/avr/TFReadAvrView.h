@@ -8,7 +8,7 @@ namespace vardo {
 class TFReadAvrView : public ChipDialogView {
  public:
   explicit TFReadAvrView(TFReadAvr& w, QWidget* parent = nullptr)
-      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK,
+      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK, w.RUNNING,
                              [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); }},
                        parent) {}
 };

@@ -12,8 +12,11 @@ namespace vardo {
 
 TFSetBlSerNrView::TFSetBlSerNrView(TFSetBlSerNr& window, QWidget* parent)
     : QDialog(parent), window_(window) {
-  setFixedSize(510, 240);
+  // Not resizable, at least the designed 510 x 240, and as large as its texts need in the
+  // program's font.
+  setMinimumSize(510, 240);
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   for (const std::string* line : {&window_.LText1, &window_.LText2, &window_.LText3}) {
     layout->addWidget(new QLabel(toQString(*line), this));
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The serial-number dialog's view.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "avr/TFSetBlSerNr.h"
 
 #include <QDialog>

@@ -35,9 +35,11 @@ void TProgAvr::SHOWAVRDATA() {
   const std::size_t nameChars = avr::charCount(AKTFILENAME);
   if (nameChars <= 30) {
     LSFName.caption = AKTFILENAME;
+    LSFName.tooltip.clear();
   } else {
     LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..\\.." +
                       avr::charSlice(AKTFILENAME, nameChars - 26, 26);
+    LSFName.tooltip = AKTFILENAME;
   }
   LProz.caption = GETPROZNAME(PROZTYP);
   if (MemRout::PROZNUMMER == PROZTYP) LProz.caption += "  (FileInfo)";

@@ -37,6 +37,9 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   serienNrDP_ = new QLabel(this);
   serNr_ = new QLabel(this);
   setSerNr_ = new QPushButton(this);
+  // No button of this dialog is a default button: Return must not open the serial-number dialog
+  // or start anything.
+  setSerNr_->setAutoDefault(false);
   grid->addWidget(serienNr_, row, 0);
   grid->addWidget(serienNrDP_, row, 1);
   auto* serRow = new QHBoxLayout;
@@ -86,8 +89,13 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   connect(resetOn_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNRESETONCLICK); });
   connect(beenden_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNBEENDENCLICK); });
   connect(setSerNr_, &QPushButton::clicked, this, [this] { run(&TProgAvr::BTNSETSERNRCLICK); });
-  reload_->setFocus();
   syncFromState();
+}
+
+void TProgAvrView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Each time it opens, the focus is on "Datei neu laden", as the dialog defines it.
+  reload_->setFocus();
 }
 
 void TProgAvrView::run(void (TProgAvr::*handler)()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The programming dialog's view: copies TProgAvr's state to its widgets and forwards clicks.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "avr/TProgAvr.h"
 
 #include <QDialog>
@@ -21,6 +21,7 @@ class TProgAvrView : public QDialog, public WindowView {
  protected:
   // Escape and the window manager's close go through BtnBeenden, which is off during a run.
   void reject() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void run(void (TProgAvr::*handler)());

@@ -23,6 +23,14 @@ void TVerifyAvr::FORMSHOW() {
 }
 
 void TVerifyAvr::STARTVERIFYCLICK() {
+  if (RUNNING) return;
+  avr::setRunning(true, RUNNING, StartVerify, BtnOK);
+  compare();
+  avr::setRunning(false, RUNNING, StartVerify, BtnOK);
+  ui().refresh(*this);
+}
+
+void TVerifyAvr::compare() {
   LASTRUNOK = false;
   LInfo.background = colours::Default;
   LInfo.caption = "Test  ....";
@@ -41,7 +49,6 @@ void TVerifyAvr::STARTVERIFYCLICK() {
   if (!refusal.empty()) {
     LInfo.caption = refusal;
     LInfo.background = colours::Red;
-    ui().refresh(*this);
     return;
   }
 
@@ -61,9 +68,11 @@ void TVerifyAvr::STARTVERIFYCLICK() {
                               : "Fehler beim Vergleich !!! (Lock-Bits ?!?!)";
     LInfo.background = colours::Red;
   }
-  ui().refresh(*this);
 }
 
-void TVerifyAvr::BTNOKCLICK() { ui().hideWindow(*this); }
+void TVerifyAvr::BTNOKCLICK() {
+  if (RUNNING) return;
+  ui().hideWindow(*this);
+}
 
 }  // namespace vardo

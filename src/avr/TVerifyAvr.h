@@ -17,10 +17,16 @@ class TVerifyAvr : public Window {
   avr::PushButton BtnOK{"OK"};
   // How the last compare ended: true only when chip and buffer were found equal.
   bool LASTRUNOK = false;
+  // A compare is in progress. It lets events through, so meanwhile the start and OK buttons are
+  // off, their handlers do nothing and the dialog cannot be closed.
+  bool RUNNING = false;
 
   void FORMSHOW();
   void STARTVERIFYCLICK();
   void BTNOKCLICK();
+
+ private:
+  void compare();
 };
 
 }  // namespace vardo

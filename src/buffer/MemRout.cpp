@@ -21,6 +21,7 @@ int32_t FIRSTDATADR = 0;
 bool DATACHANGED = false;
 uint8_t DEFMEMDAT = 255;
 bool CLRMEMFLG = true;
+bool bufferHoldsChipData = false;
 
 int32_t PROZNUMMER = -1;
 int32_t PROZFUSEL = -1;
@@ -83,6 +84,7 @@ void CLEARMEM() {
   MEMOFFSET = 0;
   FIRSTDATADR = NOADR;
   DATACHANGED = false;
+  bufferHoldsChipData = false;
   setBlockFields(0);
 }
 
@@ -102,6 +104,7 @@ void resetState() {
   DATACHANGED = false;
   DEFMEMDAT = 255;
   CLRMEMFLG = true;
+  bufferHoldsChipData = false;
   setBlockFields(-1);
   MAINVERSNR = 0;
   SIGTYP = 0;

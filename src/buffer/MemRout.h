@@ -23,6 +23,10 @@ extern int32_t FIRSTDATADR;  // lowest address written with a value other than 2
 extern bool DATACHANGED;     // the buffer was written since it was cleared
 extern uint8_t DEFMEMDAT;    // fill value of a cleared buffer (255)
 extern bool CLRMEMFLG;       // while false (merging a file) CLEARMEM does nothing at all
+// The buffer holds what a read-back copied from the target chip (set by the read-back after a
+// run without error; CLEARMEM, and so every file load, takes it back). While it is set the main
+// window does not reload the current file over it.
+extern bool bufferHoldsChipData;
 
 // The image information block, filled by GETDATAINFO.
 extern int32_t PROZNUMMER;   // processor code of the image

@@ -111,6 +111,7 @@ void TFProgOverDMX::showImageData() {
 
 void TFProgOverDMX::FORMSHOW() {
   LSFName.caption = shortFileName(CoTypVar::AKTFILENAME);
+  LSFName.tooltip = LSFName.caption == CoTypVar::AKTFILENAME ? std::string() : CoTypVar::AKTFILENAME;
   showImageData();
   LInfo.background = colours::Default;
   LInfo.caption.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // The DMX programming dialog's view: copies TFProgOverDMX's state to its widgets and forwards
 // clicks and the check box.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "dmxprog/TFProgOverDMX.h"
 
 #include <QDialog>

@@ -3,6 +3,7 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 
 namespace vardo {
 
@@ -14,7 +15,9 @@ void MI_FADERPULTCLICK(TF_FaderPult& desk, const FaderMenuFrame& frame) {
   if (ready) {
     desk.SHOWMOD();
   } else {
-    ui().messageBox(MsgKind::Error, kFaderNoConnection, Buttons::Ok);
+    const bool english = CoVarStd::LANGUAGE == CoVarStd::ENGLISH;
+    ui().messageBox(MsgKind::Error, english ? kFaderNoConnectionEnglish : kFaderNoConnection,
+                    Buttons::Ok);
   }
   ComRt::CLOSECOM();
   if (frame.refreshInfo) frame.refreshInfo();

@@ -12,9 +12,9 @@ struct FaderMenuFrame {
   std::function<void()> refreshInfo;  // TFMain.REFRESHINFO (skipped when empty)
 };
 
-// The message when the programmer does not answer (no English counterpart: German in both
-// languages).
+// The message when the programmer does not answer, German and English.
 inline constexpr const char* kFaderNoConnection = "Keine Verbindung zum Vardo --> COM-Port pruefen";
+inline constexpr const char* kFaderNoConnectionEnglish = "No connection to the Vardo --> check the COM port";
 
 // TFMain.MI_FADERPULTCLICK.
 void MI_FADERPULTCLICK(TF_FaderPult& desk, const FaderMenuFrame& frame);

@@ -93,6 +93,9 @@ QWidget* TF_FaderPultView::buildControls() {
   grid->addWidget(spinEdit(window_.SE_DmxBlOut), 1, 1);
   blackout_ = new QPushButton(QString::fromUtf8(TF_FaderPult::kBlackoutCaption), box);
   blackout_->setCheckable(true);
+  // Down is unmistakable: the whole DMX output is dark while it is.
+  blackout_->setStyleSheet(QStringLiteral(
+      "QPushButton:checked { background-color: #c00000; color: white; border: 2px inset #600000; }"));
   connect(blackout_, &QPushButton::toggled, this,
           [this](bool down) { run([this, down] { window_.setBlackout(down); }); });
   grid->addWidget(blackout_, 1, 2);

@@ -2,7 +2,7 @@
 // The fader desk's Qt view: 24 vertical sliders (255 at the top) with their channel and value
 // labels, the spin edits, toggle buttons and buttons of the desk, and the three QTimers that call
 // the desk's timer handlers. It only draws the desk's state and forwards what a person does.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "faderdesk/TF_FaderPult.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 // The about box.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "help/TFCopyRight.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 // The signature help window: the German description of the image information block.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "help/TFHlpProgSig.h"
 
 #include <QDialog>

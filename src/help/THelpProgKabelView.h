@@ -1,6 +1,6 @@
 #pragma once
 // The cable pin-out window: a table of the six lines and drawings of the three connectors.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "help/THelpProgKabel.h"
 
 #include <QDialog>

@@ -88,8 +88,9 @@ void storeWithLinkOpen(TFFlashSave& dialog, const SlotMenuFrame& frame, int32_t 
 }
 
 void switchSlotCount(TFFlashSave& dialog, const SlotMenuFrame& frame, int32_t count) {
-  const Button answer = ui().messageBox(
-      MsgKind::Information, tr(frame, "Sind Sie sicher ?   Der Speicher wird geloescht !!!"), Buttons::YesNo);
+  const Button answer =
+      ui().question(MsgKind::Information, tr(frame, "Sind Sie sicher ?   Der Speicher wird geloescht !!!"),
+                    Buttons::YesNo, Button::No);
   if (answer != Button::Yes) return;
   openLink();
   TESTPROGRAMMERREADY();
@@ -124,8 +125,8 @@ void MI_DELPROGFLASHCLICK(TFFlashSave& dialog, const SlotMenuFrame& frame) {
   openLink();
   if (!TESTPROGRAMMERREADY()) {
     errorBox(frame, "Keine Verbindung zum Programmer --> COM-Port pruefen");
-  } else if (ui().messageBox(MsgKind::Information, tr(frame, "Sind Sie sicher ?"), Buttons::YesNo) ==
-             Button::Yes) {
+  } else if (ui().question(MsgKind::Information, tr(frame, "Sind Sie sicher ?"), Buttons::YesNo,
+                           Button::No) == Button::Yes) {
     dialog.SETLANGUAGE(CoVarStd::LANGUAGE);
     dialog.ERASEDATAINFLASH();
     ui().setBusyCursor(true);

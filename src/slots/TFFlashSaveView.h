@@ -3,7 +3,7 @@
 // no close icon; Escape presses the cancel button. While a task runs it is shown without a loop
 // of its own but takes the input of the application, so that the one thing a person can do while
 // the task processes events is to cancel it.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "slots/TFFlashSave.h"
 
 #include <QDialog>

@@ -33,6 +33,13 @@ class Ui {
   // Shows a modal message box and returns the button pressed.
   virtual Button messageBox(MsgKind kind, const std::string& text, Buttons buttons,
                             const std::string& caption = {}) = 0;
+  // A message box that asks before something is destroyed: `defaultButton` is the one that
+  // Return presses (the cautious one). Without a toolkit a plain message box serves.
+  virtual Button question(MsgKind kind, const std::string& text, Buttons buttons,
+                          Button defaultButton) {
+    (void)defaultButton;
+    return messageBox(kind, text, buttons);
+  }
   virtual std::optional<std::string> openFileDialog(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> saveFileDialog(const FileDialogRequest& request) = 0;
   // Shows another window. A modal show returns when the window has been closed again.

@@ -102,7 +102,11 @@ void resetState() { AKTADR = 0; }
 using namespace UVardo2Update;
 using namespace ComRt;
 
-void TFVardo2Update::show(Step s) { L_Info.caption = stepText(s); ui().refresh(*this); }
+// Painted before the wait that follows it (erasing alone waits 3 s).
+void TFVardo2Update::show(Step s) {
+  L_Info.caption = stepText(s);
+  step();
+}
 
 void TFVardo2Update::step() {
   ui().refresh(*this);

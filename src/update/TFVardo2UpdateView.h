@@ -1,6 +1,6 @@
 #pragma once
 // The firmware update window's view: the current step, centred, and the progress bar.
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "update/TFVardo2Update.h"
 
 #include <QDialog>

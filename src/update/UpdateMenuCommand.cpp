@@ -56,6 +56,9 @@ void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& f) {
   const Frame frame{f};
   ui().processEvents();
   ui().setBusyCursor(true);
+  // Finding the programmer and starting its bootloader takes seconds (over 8 s when nothing
+  // answers): the status line says what is going on meanwhile.
+  frame.status(UVardo2Update::stepText(UVardo2Update::Step::Connecting));
   CLOSECOM();
   OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   CLEARINCOM();

@@ -1,7 +1,7 @@
 #pragma once
 // The hex-dump window: the dump in a fixed-pitch text box, the four sources, the block or sector
 // number, "Einlesen" and "Beenden".
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "viewer/TShowRom.h"
 
 #include <QDialog>

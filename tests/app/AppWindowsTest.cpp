@@ -3,11 +3,13 @@
 #include "MainWindowFixture.h"
 
 #include "app/AppWindows.h"
+#include "formats/RWFiles.h"
 #include "faderdesk/TF_FaderPult.h"
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vardo::test {
 namespace {
@@ -149,6 +151,70 @@ TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
   EXPECT_EQ(windows->FMain->StatusMsg.text, "Daten erfolgreich in Programmer uebertragen");
   EXPECT_FALSE(windows->FFlashSave->visible);
   EXPECT_NE(device.storage().at(device.storage().slotBase(1)), 0xFF);
+}
+
+// A read-back's copy of the chip is what the user wants to save: the activation after the dialog
+// (and every later one) leaves it alone until a file is opened or the buffer is saved.
+TEST_F(AppWindowsTest, AReadBackCopyIsKeptUntilAFileIsOpenedOrItIsSaved) {
+  sim::Options o;
+  o.processor = 20;  // ATmega 8: 8 KiB
+  sim::Simulator& device = startProgrammer(o);
+  for (size_t a = 0; a < 0x2000; ++a) device.target().flash[a] = uint8_t(a * 3);
+  dir.write("app.bin", countingBytes(100));
+  start();
+  CoTypVar::AKTFILENAME = dir.file("app.bin");
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  CoTypVar::PROZTYP = 20;
+  ui.onShow["TFReadAvr"] = [this](Window&) {
+    windows->avr->ReadAvr.STARTVERIFYCLICK();
+    windows->avr->ReadAvr.BTNOKCLICK();
+    windows->FMain->FORMACTIVATE();  // the dialog has closed: the main window is active again
+  };
+  click("Einlesen1");
+  windows->FMain->FORMACTIVATE();
+  TFMain& m = *windows->FMain;
+  EXPECT_EQ(MemRout::MEMSTOPADR, 0x1FFF);
+  EXPECT_EQ(MemRout::READBYTE(0x1234), uint8_t(0x1234 * 3));
+  EXPECT_EQ(m.FileName.text, "<Daten aus dem Prozessor, nicht gespeichert>");
+  EXPECT_EQ(m.MemSize.text, "8192 Bytes");
+
+  // Saved: the file holds the copy now, and the row names it.
+  ui.fileAnswers.push_back(dir.file("chip.bin"));
+  click("MiDateiSpeichern");
+  EXPECT_FALSE(MemRout::bufferHoldsChipData);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("chip.bin")), 0x2000u);
+  m.FORMACTIVATE();
+  EXPECT_EQ(MemRout::READBYTE(0x1234), uint8_t(0x1234 * 3));  // reloaded from chip.bin
+
+  // Read again, then a file opened: the file replaces the copy at once and at every activation.
+  click("Einlesen1");
+  ui.fileAnswers.push_back(dir.file("app.bin"));
+  click("MI_Datei_Oeffnen");
+  m.FORMACTIVATE();
+  EXPECT_EQ(MemRout::MEMSTOPADR, 99);
+  EXPECT_EQ(m.FileName.text, TFMain::shortFileName(dir.file("app.bin")));
+}
+
+// Questions before something is destroyed have the cautious button as default: Return (or a
+// Ui that answers with the default) destroys nothing.
+TEST_F(AppWindowsTest, DestructiveQuestionsDefaultToNo) {
+  createMarkerFile();
+  sim::Simulator& device = startProgrammer();
+  std::vector<uint8_t> slot(size_t(device.storage().sectorBytes()), 0x11);
+  device.storage().setSector(0, slot);
+  start();
+  CoTypVar::FILENAMEARY[1] = "/some/file.hex";
+  for (const char* command : {"Prozessorlschen1", "MI_DelProgFlash", "MI_PgFileAnz4",
+                              "MI_PgFileAnz16", "QPListeLoeschen_"}) {
+    SCOPED_TRACE(command);
+    ui.messages.clear();
+    click(command);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ui.messages[0].defaultButton, Button::No);
+  }
+  EXPECT_EQ(device.storage().at(0), 0x11);
+  EXPECT_EQ(CoTypVar::FILENAMEARY[1], "/some/file.hex");
 }
 
 TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {

@@ -1,10 +1,11 @@
 // The main window's view under the offscreen platform: every window is built, the main window
-// follows its state and is rendered to a picture (main-window.png in the build folder).
+// follows its state and is rendered to a picture (main-window.png in the build folder), and every
+// window is drawn in both languages for the gallery in docs/.
 #include "QtTestApp.h"
 
 #include "app/AppWindows.h"
 #include "app/QtAppViews.h"
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "buffer/MemRout.h"
 #include "link/ComRt.h"
 #include "link/D2XXUnit.h"
@@ -17,10 +18,13 @@
 #include "Simulator.h"
 #include "support/ScriptedUi.h"
 #include "faderdesk/TF_FaderPult.h"
+#include "formats/RWFiles.h"
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -80,6 +84,18 @@ class MainWindowViewTest : public ::testing::Test {
   std::filesystem::path oldCwd_;
 };
 
+// Draws `w` as it is shown and stores it as docs/<name>.png; true when the file holds it.
+bool picture(QWidget* w, const std::string& name) {
+  w->show();
+  QApplication::processEvents();
+  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  w->hide();
+  const QString path = QString::fromStdString(std::string(VARDO_SOURCE_DIR) + "/docs/" + name + ".png");
+  QImage before;
+  if (before.load(path) && before == image) return true;  // unchanged: the file stays as it is
+  return image.save(path, "PNG", 0);
+}
+
 // A binary image with a version-7 information block naming an ATmega 8.
 std::string dimmerImage() {
   std::string s(3000, '\x11');
@@ -104,6 +120,12 @@ TEST_F(MainWindowViewTest, BuildsEveryWindowAndShowsTheMainWindowState) {
 
   TFMainView& view = *views.FMain;
   EXPECT_EQ(view.windowTitle(), "VARDO2  /  VARDO3");
+  // The designed size, not resizable; pop-up menus and dialogs in the same bold face.
+  view.adjustSize();
+  EXPECT_EQ(view.minimumSize(), view.maximumSize());
+  EXPECT_TRUE(view.menuOf("Datei1")->font().bold());
+  EXPECT_EQ(view.menuOf("Datei1")->font().pixelSize(), 16);
+  EXPECT_TRUE(qtUi.viewOf(windows.avr->SetBlSerNr)->widget()->font().bold());
   EXPECT_EQ(view.centralWidget()->size(), QSize(1000, 472));
   EXPECT_EQ(view.font().pixelSize(), 16);
   EXPECT_TRUE(view.font().bold());
@@ -231,6 +253,66 @@ TEST_F(MainWindowViewTest, MenuCommandsOfTheOtherWindowsRunThroughTheMenuBar) {
   EXPECT_TRUE(views.FMain->actionOf("AVRDatenfrTaste16bertragen")->isVisible());
   EXPECT_TRUE(views.FMain->actionOf("MI_Vardo2Update")->isVisible());
   EXPECT_TRUE(views.FMain->actionOf("MI_FaderPult")->isVisible());
+}
+
+// Pictures of every window of the program in German and in English, with the ATmega128 example
+// loaded and the simulated programmer attached: they go to docs/ (the README shows them). The
+// drawing is deterministic, so an unchanged window rewrites nothing; the pictures keep a
+// 256-colour palette to stay small.
+TEST_F(MainWindowViewTest, EveryWindowInGermanAndEnglishForTheGallery) {
+  QtUi qtUi;
+  AppWindows windows;
+  AppViews views(windows, qtUi);
+  TFMain& main = *windows.FMain;
+  main.FORMACTIVATE();
+  CoTypVar::FILEFORMAT = RWFiles::INTSTHEX;
+  main.openDroppedFile(std::string(VARDO_SOURCE_DIR) + "/examples/atmega128-blink.hex");
+  // The shown path does not depend on where the source tree lies.
+  CoTypVar::AKTFILENAME = "/home/anna/vardo/examples/atmega128-blink.hex";
+  main.REFRESHINFO();
+
+  for (const int language : {CoVarStd::DEUTSCH, CoVarStd::ENGLISH}) {
+    const std::string suffix = language == CoVarStd::DEUTSCH ? "-de" : "-en";
+    SCOPED_TRACE(suffix);
+    if (CoVarStd::LANGUAGE != language) main.DEUTSCHENGLISH1CLICK();
+    main.StatusMsg.text = main.LKORR("Bereit");
+    views.FMain->syncFromState();
+    EXPECT_TRUE(picture(views.FMain.get(), "main-window" + suffix));
+
+    AvrDialogs& avr = *windows.avr;
+    avr.ProgAvr.SETLANGUAGE(language);
+    avr.ProgAvr.FORMSHOW();
+    avr.ProgAvr.FORMACTIVATE();
+    avr.VerifyAvr.FORMSHOW();
+    avr.ReadAvr.FORMSHOW();
+    avr.SetBlSerNr.FORMACTIVATE();
+    windows.ShowRom->RB1 = false;
+    windows.ShowRom->RB4 = true;
+    windows.ShowRom->SHOWFILEDATA();
+    windows.HelpProgKabel->SETLANGUAGE(language);
+    windows.FHlpProgSig->SETLANGUAGE(language);
+    windows.FFlashSave->SETLANGUAGE(language);
+    windows.FCopyRight->LCrVers = " 6.21";
+    windows.FProgOverDMX->SETLANGUAGE(language);
+    windows.FProgOverDMX->FORMSHOW();
+    windows.FVardo2Update->L_Info.caption = UVardo2Update::stepText(UVardo2Update::Step::Programming);
+    windows.FVardo2Update->PB_Prog = {0, 100, 40};
+
+    const std::pair<Window*, const char*> shots[] = {
+        {&avr.ProgAvr, "program"},          {&avr.VerifyAvr, "compare"},
+        {&avr.ReadAvr, "read"},             {&avr.SetBlSerNr, "serial-number"},
+        {windows.ShowRom.get(), "memory"},  {windows.HelpProgKabel.get(), "cable"},
+        {windows.FHlpProgSig.get(), "signature"}, {windows.FFlashSave.get(), "slot-store"},
+        {windows.FCopyRight.get(), "about"}, {windows.FProgOverDMX.get(), "dmx-program"},
+        {windows.FaderPult.get(), "fader-desk"}, {windows.FVardo2Update.get(), "firmware-update"},
+    };
+    for (const auto& [window, name] : shots) {
+      WindowView* view = qtUi.viewOf(*window);
+      ASSERT_NE(view, nullptr) << name;
+      view->syncFromState();
+      EXPECT_TRUE(picture(view->widget(), name + suffix)) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // windows through their registered views.
 #include "QtTestApp.h"
 
-#include "app/QtUi.h"
+#include "ui/qt/QtLanguage.h"
+#include "ui/qt/QtUi.h"
 #include "help/THelpProgKabel.h"
 #include "help/THelpProgKabelView.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,6 +142,52 @@ TEST(QtUi, ModalWindowsReturnWhenTheirOkButtonHidesThem) {
   EXPECT_FALSE(view.isVisible());
   EXPECT_EQ(activations, 1);
   ui.unregisterView(window);
+}
+
+TEST(QtUi, AQuestionHasTheDefaultButtonItNames) {
+  qtTestApp();
+  QtUi ui;
+  QAbstractButton* defaultButton = nullptr;
+  QAbstractButton* no = nullptr;
+  whenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    defaultButton = box->defaultButton();
+    no = box->button(QMessageBox::No);
+    // Return presses the default button.
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &ret);
+  });
+  EXPECT_EQ(ui.question(MsgKind::Information, "Sind Sie sicher ?", Buttons::YesNo, Button::No),
+            Button::No);
+  EXPECT_EQ(defaultButton, no);
+}
+
+// Qt's own texts follow the program's language: German loads Qt's translation of its standard
+// buttons, titles and file dialogs; English goes back to Qt's own texts.
+TEST(QtUi, QtsOwnTextsAreGermanInGerman) {
+  qtTestApp();
+  const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+  if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not installed";
+  QtUi ui;
+  auto buttonTexts = [&](MsgKind kind) {
+    QStringList texts;
+    whenModal([&](QWidget* w) {
+      auto* box = static_cast<QMessageBox*>(w);
+      texts << box->windowTitle() << box->button(QMessageBox::Yes)->text()
+            << box->button(QMessageBox::No)->text();
+      box->button(QMessageBox::No)->click();
+    });
+    ui.messageBox(kind, "?", Buttons::YesNo, "");
+    return texts;
+  };
+  setQtLanguage(true);
+  EXPECT_TRUE(qtGermanTranslationInstalled());
+  EXPECT_EQ(buttonTexts(MsgKind::Error), (QStringList{"Fehler", "&Ja", "&Nein"}));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Öffnen");
+  setQtLanguage(false);
+  EXPECT_FALSE(qtGermanTranslationInstalled());
+  EXPECT_EQ(buttonTexts(MsgKind::Error), (QStringList{"Error", "&Yes", "&No"}));
 }
 
 TEST(QtUi, TextsThatAreNoUtf8AreTakenAsLatin1) {

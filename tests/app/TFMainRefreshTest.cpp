@@ -28,6 +28,8 @@ TEST_P(FileNameShortening, ShowsHeadAndTail) {
   CoTypVar::AKTFILENAME = GetParam().name;
   main.REFRESHINFO();
   EXPECT_EQ(main.FileName.text, GetParam().shown);
+  // A shortened name carries the whole path as its tooltip.
+  EXPECT_EQ(main.FileName.tooltip, GetParam().shown == GetParam().name ? "" : GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

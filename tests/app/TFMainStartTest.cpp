@@ -267,11 +267,12 @@ TEST_F(PortTest, DirectoryReadWithoutProgrammerKeepsTheCaptions) {
   EXPECT_EQ(slotCaption(main, 1), before);
 }
 
-TEST_F(PortTest, LaterActivationsFindTheSerialLinkClosed) {
+TEST_F(PortTest, LaterActivationsOpenTheClosedLinkForTheirTest) {
   storeSlot(*programmer, 0, 3, "NEU");
-  main.FORMACTIVATE();  // the link was closed by the first activation: no test, no read
-  EXPECT_EQ(main.LSProgTyp.text, "???");
-  EXPECT_EQ(slotCaption(main, 1), "P.: 1 --> Frei");
+  main.FORMACTIVATE();  // the first activation closed the serial link
+  EXPECT_EQ(main.LSProgTyp.text, "Vardo. / 8 MByte / 16 / Vers.: 50");
+  EXPECT_EQ(main.StatusMsg.text, "Bereit");
+  EXPECT_EQ(slotCaption(main, 1), "P.: 1 --> NEU / Vers.: 3");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ TEST_F(ProgAvrDisplayTest, ShowsFileProcessorSizesAndSerialNumber) {
   CoTypVar::BLPGNR = 7;
   dlg.SHOWAVRDATA();
   EXPECT_EQ(dlg.LSFName.caption, "/home/user..\\..rojects/2024/device_v1.hex");
+  EXPECT_EQ(dlg.LSFName.tooltip, CoTypVar::AKTFILENAME);  // the whole path
   EXPECT_EQ(dlg.LProz.caption, "ATMEGA 64  (FileInfo)");
   EXPECT_EQ(dlg.LProzSize.caption, "65536 Bytes");
   EXPECT_EQ(dlg.LAnzData.caption, "1024 Bytes");
@@ -34,6 +35,7 @@ TEST_F(ProgAvrDisplayTest, ShowsFileProcessorSizesAndSerialNumber) {
   MemRout::PROZNUMMER = 0;
   dlg.SHOWAVRDATA();
   EXPECT_EQ(dlg.LSFName.caption, "/short/name.hex");
+  EXPECT_EQ(dlg.LSFName.tooltip, "");
   EXPECT_EQ(dlg.LProz.caption, "ATMEGA 64");
 }
 

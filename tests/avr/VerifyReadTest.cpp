@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace vardo::test {
 namespace {
@@ -97,6 +98,70 @@ TEST_P(ChipReadTest, AProgrammerFallingSilentEndsTheReadBackWithTheFailureText) 
   EXPECT_LT(virtualClock.now - before, 20000);  // not 131072 time-outs
 }
 
+// A run lets events through: a second click on the start button and OK (or Escape, which the
+// view sends through the same state) must neither start a nested walk nor close the dialog.
+TEST_P(ChipReadTest, ASecondClickAndOkDuringARunAreIgnored) {
+  startWithPattern(20, 0x800);
+  bufferPattern(0x800);
+  struct Dialog {
+    Window& window;
+    std::function<void()> start, ok;
+    const avr::PushButton& startButton;
+    const avr::PushButton& okButton;
+    const bool& running;
+  };
+  TVerifyAvr& v = dialogs.VerifyAvr;
+  TFReadAvr& r = dialogs.ReadAvr;
+  for (const Dialog& d : {Dialog{v, [&] { v.STARTVERIFYCLICK(); }, [&] { v.BTNOKCLICK(); },
+                                 v.StartVerify, v.BtnOK, v.RUNNING},
+                          Dialog{r, [&] { r.STARTVERIFYCLICK(); }, [&] { r.BTNOKCLICK(); },
+                                 r.StartVerify, r.BtnOK, r.RUNNING}}) {
+    SCOPED_TRACE(d.window.windowName());
+    const int64_t before = link->answersRead;
+    d.start();  // a run alone, for its answer count
+    const int64_t oneRun = link->answersRead - before;
+
+    d.window.visible = true;
+    int clicks = 0;
+    scriptedUi.onProcessEvents = [&] {
+      if (clicks++ != 3) return;
+      EXPECT_TRUE(d.running);
+      EXPECT_FALSE(d.startButton.enabled);
+      EXPECT_FALSE(d.okButton.enabled);
+      d.start();
+      d.ok();
+    };
+    const int64_t start = link->answersRead;
+    d.start();
+    scriptedUi.onProcessEvents = nullptr;
+    EXPECT_GT(clicks, 3);
+    EXPECT_EQ(link->answersRead - start, oneRun);  // no nested walk
+    EXPECT_TRUE(d.window.visible);
+    EXPECT_FALSE(d.running);
+    EXPECT_TRUE(d.startButton.enabled);
+    EXPECT_TRUE(d.okButton.enabled);
+    d.ok();
+    EXPECT_FALSE(d.window.visible);
+  }
+}
+
+TEST_P(ChipReadTest, ReadBackTextsFollowTheLanguageAtEachShowing) {
+  startWithPattern(20, 0x100);
+  TFReadAvr& r = dialogs.ReadAvr;
+  r.FORMSHOW();
+  EXPECT_EQ(r.LInfo.caption, "Noch nicht eingelesen !!");
+  EXPECT_EQ(r.StartVerify.caption, "Einlesen");
+  r.STARTVERIFYCLICK();
+  EXPECT_TRUE(MemRout::bufferHoldsChipData);
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  r.FORMSHOW();
+  EXPECT_EQ(r.LInfo.caption, "All Data and buffer moved !!!");  // the last result, now in English
+  EXPECT_EQ(r.StartVerify.caption, "Read");
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  r.FORMSHOW();
+  EXPECT_EQ(r.LInfo.caption, "Daten in Puffer uebertragen !!!");
+}
+
 TEST_P(ChipReadTest, EnglishTexts) {
   startWithPattern(20, 0x100);
   bufferPattern(0x100);
@@ -141,6 +206,8 @@ TEST_F(ProgMenuTest, EraseAskedNoSendsNothingToTheChip) {
   s.target().flash[5] = 0;
   scriptedUi.answers = {Button::No};
   PROZESSORLSCHEN1CLICK(dialogs, frame);
+  ASSERT_EQ(scriptedUi.messages.size(), 1u);
+  EXPECT_EQ(scriptedUi.messages[0].defaultButton, Button::No);  // Return erases nothing
   EXPECT_EQ(s.target().flash[5], 0);
   EXPECT_EQ(link->connects, 1);
   EXPECT_FALSE(link->open);

@@ -79,6 +79,7 @@ TEST_F(DmxTest, FormShowFillsTheImageData) {
   dialog.FORMSHOW();
 
   EXPECT_EQ(dialog.LSFName.caption, "/a/rather/..\\..e/for/the/image/file/firmware_v2.bin");
+  EXPECT_EQ(dialog.LSFName.tooltip, CoTypVar::AKTFILENAME);  // the whole path
   EXPECT_EQ(dialog.LVersNr.caption, "5");
   EXPECT_EQ(dialog.LProgDat.caption, "1000 Bytes");
   EXPECT_EQ(dialog.LInfo.caption, "");

@@ -2,6 +2,8 @@
 // timer puts the image into the programmer's DMX buffer, and closing keeps the image.
 #include "FaderFixture.h"
 
+#include "settings/CoVarStd.h"
+
 #include <vector>
 
 namespace vardo::test {
@@ -260,6 +262,13 @@ TEST_F(FaderTest, AProgrammerThatDoesNotAnswerGetsTheConnectionMessage) {
     EXPECT_FALSE(ui.busy);
   }
   EXPECT_EQ(refreshes, 2);
+
+  // The message follows the language.
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  ui.messages.clear();
+  openDesk([](TF_FaderPult&) {});
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "No connection to the Vardo --> check the COM port");
 }
 
 TEST_F(FaderTest, AProgrammerThatFallsSilentDoesNotHoldTheDesk) {

@@ -3,7 +3,7 @@
 // with its own close control runs the desk's closing steps.
 #include "app/QtTestApp.h"
 
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
 #include "faderdesk/FaderMenuCommand.h"
 #include "faderdesk/TF_FaderPultView.h"
 #include "link/ComRt.h"

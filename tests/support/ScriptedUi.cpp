@@ -26,6 +26,13 @@ Button ScriptedUi::messageBox(MsgKind kind, const std::string& text, Buttons but
   }
 }
 
+Button ScriptedUi::question(MsgKind kind, const std::string& text, Buttons buttons,
+                           Button defaultButton) {
+  const Button pressed = messageBox(kind, text, buttons, {});
+  messages.back().defaultButton = defaultButton;
+  return pressed;
+}
+
 std::optional<std::string> ScriptedUi::openFileDialog(const FileDialogRequest& request) {
   fileDialogs.push_back(request);
   if (fileAnswers.empty()) return std::nullopt;

@@ -19,6 +19,7 @@ struct ShownMessage {
   std::string text;
   Buttons buttons;
   std::string caption;
+  std::optional<Button> defaultButton = std::nullopt;  // set by a question
 };
 
 class ScriptedUi : public Ui {
@@ -43,6 +44,8 @@ class ScriptedUi : public Ui {
 
   Button messageBox(MsgKind kind, const std::string& text, Buttons buttons,
                     const std::string& caption) override;
+  Button question(MsgKind kind, const std::string& text, Buttons buttons,
+                  Button defaultButton) override;
   std::optional<std::string> openFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileDialog(const FileDialogRequest& request) override;
   void showWindow(Window& window, bool modal) override;

@@ -2,10 +2,14 @@
 // programmer and its bootloader.
 #include "UpdateFixture.h"
 
+#include <algorithm>
+
 namespace vardo::test {
 namespace {
 
 constexpr const char* kRestarted = "VARDO neu gestartet !!!";
+// The status line while the programmer is sought and its bootloader started.
+constexpr const char* kConnecting = "Verbindung mit VARDO aufbauen";
 
 TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   ASSERT_EQ(programmer->firmwareVersion(), 50);
@@ -16,10 +20,22 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   CoTypVar::PROZTYP = 25;
   CoTypVar::FUSELOW = 0xE4;
 
+  // What the window can paint: its step text each time events are let through.
+  std::vector<std::string> painted;
+  ui.onProcessEvents = [&] {
+    if (painted.empty() || painted.back() != window.L_Info.caption) painted.push_back(window.L_Info.caption);
+  };
+
   MI_VARDO2UPDATECLICK(window, frame);
 
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
   EXPECT_EQ(window.PRGSTATUS, 0);
+  // Every step is painted before the wait that follows it.
+  for (const char* step : {"Verbindung mit VARDO aufbauen", "Verbindung hergestellt !",
+                           "Speicher im VARDO2 loeschen ...", "Speicher ist geloescht !",
+                           "Speicher im VARDO2 programmieren ...", "Speicher ist programmiert !"}) {
+    EXPECT_NE(std::find(painted.begin(), painted.end(), step), painted.end()) << step;
+  }
   const auto& app = programmer->bootloader().application();
   ASSERT_GE(app.size(), 1024u);
   EXPECT_EQ(std::vector<uint8_t>(app.begin(), app.begin() + 1000), image);
@@ -42,7 +58,8 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   EXPECT_EQ(window.PB_Prog.max, 999);
   EXPECT_EQ(window.PB_Prog.position, 998);
 
-  const std::vector<std::string> statuses = {"Update  VARDO .....", "Update OK !", "        ", kRestarted};
+  const std::vector<std::string> statuses = {kConnecting, "Update  VARDO .....", "Update OK !", "        ",
+                                             kRestarted};
   EXPECT_EQ(statusHistory, statuses);
   // The firmware does not stay as the current image.
   EXPECT_EQ(CoTypVar::AKTFILENAME, "");
@@ -91,7 +108,7 @@ TEST_F(UpdateTest, RefusedNameLeavesTheFirmwareAloneAndRestartsTheProgrammer) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].kind, MsgKind::Error);
   EXPECT_EQ(ui.messages[0].text, "Nur VARDO2 oder VARDO3 - Datei erlaubt !!!");
-  EXPECT_EQ(statusHistory.front(), "Nur VARDO2 oder VARDO3 - Datei erlaubt !!!");
+  EXPECT_EQ(statusHistory.at(1), "Nur VARDO2 oder VARDO3 - Datei erlaubt !!!");
   EXPECT_EQ(lastStatus(), kRestarted);
   EXPECT_EQ(commandsSent(247), 0u);
   EXPECT_TRUE(programmer->bootloader().application().empty());
@@ -110,7 +127,7 @@ TEST_F(UpdateTest, BrokenRecordIsReportedAndTheProgrammerRestarted) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].kind, MsgKind::Error);
   EXPECT_FALSE(ui.messages[0].text.empty());
-  EXPECT_EQ(statusHistory.front(), ui.messages[0].text);
+  EXPECT_EQ(statusHistory.at(1), ui.messages[0].text);
   EXPECT_EQ(lastStatus(), kRestarted);
   EXPECT_EQ(commandsSent(247), 0u);
   EXPECT_EQ(commandsSent(246), 1u);
@@ -161,7 +178,7 @@ TEST_F(UpdateTest, FailuresGiveTheirResultAndStillRestartTheProgrammer) {
     EXPECT_EQ(ui.messages[0].text, c.text);
     EXPECT_EQ(commandsSent(247), c.erases);
     EXPECT_EQ(commandsSent(246), 1u);
-    EXPECT_EQ(statusHistory[1], "Update  Error !!!");
+    EXPECT_EQ(statusHistory.at(2), "Update  Error !!!");
     EXPECT_FALSE(window.visible);
     EXPECT_FALSE(tap->open);
     // The programmer runs an application again (the old one, or what the pages left of it); an
@@ -196,7 +213,8 @@ TEST_F(UpdateTest, BootloaderThatNeverAnswersStopsBeforeTheFileDialog) {
   EXPECT_EQ(ui.messages[0].text, "Bootloader konnte nicht gestartet werden !!!");
   EXPECT_EQ(ui.messages[1].kind, MsgKind::Information);
   EXPECT_EQ(ui.messages[1].text, "ON-Taste waehrend UPDATE gedrueckt halten");
-  EXPECT_EQ(statusHistory, std::vector<std::string>{"Bootloader konnte nicht gestartet werden !!!"});
+  EXPECT_EQ(statusHistory,
+            (std::vector<std::string>{kConnecting, "Bootloader konnte nicht gestartet werden !!!"}));
   EXPECT_TRUE(ui.fileDialogs.empty());
   EXPECT_EQ(commandsSent(246), 0u);
   EXPECT_EQ(commandsSent(241), 2u);
@@ -219,7 +237,7 @@ TEST_F(UpdateTest, CancelledDialogKeepsTheBufferAndRestartsTheProgrammer) {
   EXPECT_EQ(CoTypVar::AKTFILENAME, "/keep/me.bin");
   EXPECT_EQ(CoTypVar::PROZTYP, 25);
   EXPECT_EQ(commandsSent(246), 1u);
-  EXPECT_EQ(statusHistory, (std::vector<std::string>{"        ", kRestarted}));
+  EXPECT_EQ(statusHistory, (std::vector<std::string>{kConnecting, "        ", kRestarted}));
   EXPECT_EQ(programmer->mode(), sim::Simulator::Mode::Application);
   EXPECT_EQ(progrout::PROGRTYP, progrout::VARDO);
 }

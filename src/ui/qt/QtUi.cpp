@@ -1,4 +1,6 @@
-#include "app/QtUi.h"
+#include "ui/qt/QtUi.h"
+
+#include "ui/qt/QtLanguage.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,14 +26,25 @@ QMessageBox::Icon iconFor(MsgKind kind) {
 }
 
 QString defaultCaption(MsgKind kind) {
+  const bool german = qtLanguageIsGerman();
   switch (kind) {
-    case MsgKind::Error: return QStringLiteral("Error");
+    case MsgKind::Error: return german ? QStringLiteral("Fehler") : QStringLiteral("Error");
     case MsgKind::Information: return QStringLiteral("Information");
-    case MsgKind::Warning: return QStringLiteral("Warning");
-    case MsgKind::Confirmation: return QStringLiteral("Confirm");
+    case MsgKind::Warning: return german ? QStringLiteral("Warnung") : QStringLiteral("Warning");
+    case MsgKind::Confirmation: return german ? QStringLiteral("Frage") : QStringLiteral("Confirm");
     case MsgKind::Plain: break;
   }
   return QApplication::applicationDisplayName();
+}
+
+QMessageBox::StandardButton standardButton(Button button) {
+  switch (button) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
 }
 
 QMessageBox::StandardButtons standardButtons(Buttons buttons) {
@@ -93,11 +106,22 @@ QWidget* QtUi::dialogParent() const {
 
 Button QtUi::messageBox(MsgKind kind, const std::string& text, Buttons buttons,
                         const std::string& caption) {
+  return runMessageBox(kind, text, buttons, caption, std::nullopt);
+}
+
+Button QtUi::question(MsgKind kind, const std::string& text, Buttons buttons,
+                      Button defaultButton) {
+  return runMessageBox(kind, text, buttons, {}, defaultButton);
+}
+
+Button QtUi::runMessageBox(MsgKind kind, const std::string& text, Buttons buttons,
+                           const std::string& caption, std::optional<Button> defaultButton) {
   // The hourglass never stands over a question.
   const bool wasBusy = busy_;
   if (wasBusy) setBusyCursor(false);
   QMessageBox box(iconFor(kind), caption.empty() ? defaultCaption(kind) : toQString(caption),
                   toQString(text), standardButtons(buttons), dialogParent());
+  if (defaultButton) box.setDefaultButton(standardButton(*defaultButton));
   const int pressed = box.exec();
   if (wasBusy) setBusyCursor(true);
   switch (pressed) {

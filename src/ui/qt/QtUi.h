@@ -40,6 +40,8 @@ class QtUi : public Ui {
 
   Button messageBox(MsgKind kind, const std::string& text, Buttons buttons,
                     const std::string& caption) override;
+  Button question(MsgKind kind, const std::string& text, Buttons buttons,
+                  Button defaultButton) override;
   std::optional<std::string> openFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileDialog(const FileDialogRequest& request) override;
   void showWindow(Window& window, bool modal) override;
@@ -50,6 +52,8 @@ class QtUi : public Ui {
 
  private:
   QWidget* dialogParent() const;
+  Button runMessageBox(MsgKind kind, const std::string& text, Buttons buttons,
+                       const std::string& caption, std::optional<Button> defaultButton);
   std::optional<std::string> runFileDialog(const FileDialogRequest& request, bool save);
 
   std::map<const Window*, WindowView*> views_;
