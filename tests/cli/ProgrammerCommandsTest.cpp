@@ -1,163 +1,18 @@
 // vardo-cli's programmer commands (path in VARDO_CLI) against vardo-sim (VARDO_SIM) on a
 // pseudo-terminal, in real time. vardo-cli keeps its settings and journals in the folder of its
 // program file, so every run starts from a hard link of it in a fresh folder of its own.
-#include "support/ScriptedUi.h"
+#include "CliProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdint>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vardo::test {
 namespace {
 
 using ::testing::HasSubstr;
-namespace fs = std::filesystem;
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Starts `program` with `args` in `folder`; stdin is /dev/null, stdout and stderr go to
-// folder/<tag>.out and folder/<tag>.err.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-            const std::string& tag) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string out = folder + "/" + tag + ".out", err = folder + "/" + tag + ".err";
-    const int in = open("/dev/null", O_RDONLY);
-    if (chdir(folder.c_str()) != 0 || in < 0 || dup2(in, STDIN_FILENO) < 0 ||
-        !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
-      _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    std::fclose(f);
-  }
-  return s;
-}
-
-// A folder with its own vardo-cli, as one station of a production line: settings, journals and
-// the link log of its runs stay in it.
-class Station {
- public:
-  explicit Station(std::string folder) : folder_(std::move(folder)) {
-    fs::create_directories(folder_);
-    std::error_code ec;
-    fs::create_hard_link(VARDO_CLI, cli(), ec);
-    if (ec) fs::copy_file(VARDO_CLI, cli(), ec);
-  }
-  std::string cli() const { return folder_ + "/vardo-cli"; }
-  std::string file(const std::string& name) const { return folder_ + "/" + name; }
-
-  pid_t start(const std::vector<std::string>& args) { return spawn(cli(), args, folder_, "cli"); }
-  CliResult finish(pid_t pid) {
-    CliResult r;
-    r.exitCode = exitCodeOf(pid);
-    r.out = read("cli.out");
-    r.err = read("cli.err");
-    return r;
-  }
-  CliResult run(const std::vector<std::string>& args) { return finish(start(args)); }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::FILE* f = std::fopen(file(name).c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  std::string read(const std::string& name) const { return readFile(file(name)); }
-
- private:
-  std::string folder_;
-};
-
-// vardo-sim --link <folder>/link with the options, until stop() (SIGTERM; --state is saved then).
-class SimProcess {
- public:
-  SimProcess(const std::string& folder, std::vector<std::string> options) : link(folder + "/link") {
-    options.insert(options.begin(), {"--link", link});
-    pid_ = spawn(VARDO_SIM, options, folder, "sim");
-    for (int i = 0; i < 500 && !fs::exists(link); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~SimProcess() { stop(); }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    exitCodeOf(pid_);
-    pid_ = -1;
-  }
-  const std::string link;
-
- private:
-  pid_t pid_ = -1;
-};
-
-// `size` pattern bytes with a version-7 information block (8 bytes before the signature at
-// `at`): processor `proz`, main version `version`, device type `type`, the title.
-std::string imageWithBlock(size_t size, size_t at, int type, int version, int proz, const std::string& title) {
-  std::string s;
-  for (size_t i = 0; i < size; ++i) s.push_back(char((i * 13 + i / 256 + 1) & 0xFF));
-  const std::string block = std::string("\x00\x00\x05\x07\x04\x04\x03", 7) + char(type) + "\xA5\x55\x07" +
-                            char(version) + char(proz) + "\x11\x22\x33" + title + std::string(1, '\0');
-  s.replace(at - 8, block.size(), block);
-  return s;
-}
-
-// `bytes` from address 0 as standard Intel HEX, 16 bytes a record.
-std::string intelHex(const std::string& bytes) {
-  std::string out;
-  char line[64];
-  for (size_t a = 0; a < bytes.size(); a += 16) {
-    const size_t n = std::min<size_t>(16, bytes.size() - a);
-    unsigned sum = unsigned(n) + unsigned(a >> 8) + unsigned(a & 0xFF);
-    std::snprintf(line, sizeof line, ":%02X%04X00", unsigned(n), unsigned(a));
-    out += line;
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned b = uint8_t(bytes[a + i]);
-      sum += b;
-      std::snprintf(line, sizeof line, "%02X", b);
-      out += line;
-    }
-    std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += line;
-  }
-  return out + ":00000001FF\r\n";
-}
 
 class ProgrammerCommandsTest : public ::testing::Test {
  protected:
@@ -178,7 +33,7 @@ TEST_F(ProgrammerCommandsTest, ProgramVerifyReadAndDumpTheChip) {
   };
   CliResult r = station.run(with({"program", "fw.bin", "--verify", "--no-lock"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Programmieren ohne Fehler beendet !!!"));
+  EXPECT_THAT(r.err, HasSubstr("Programming finished with no errors !!!"));
   EXPECT_THAT(station.read("HistoryW.TXT"), HasSubstr("fw.bin"));
 
   r = station.run(with({"verify", "fw.bin"}));
@@ -230,7 +85,7 @@ TEST_F(ProgrammerCommandsTest, DmxProgramFirmwareUpdateAndSlotStoreSideBySide) {
 
   const CliResult d = dmxStation.finish(dmx);
   EXPECT_EQ(d.exitCode, 0) << d.err;
-  EXPECT_THAT(d.err, HasSubstr("Main-CPU starten..."));
+  EXPECT_THAT(d.err, HasSubstr("Start Main-CPU..."));
   dmxSim.stop();  // saves the fixtures
   const std::string fixture0 = readFile(dir.file("state/fixture-0.bin"));
   const std::string fixture1 = readFile(dir.file("state/fixture-1.bin"));
@@ -256,8 +111,9 @@ TEST_F(ProgrammerCommandsTest, UsageErrorsAndNoProgrammer) {
       {"no port", {"dmx-program", "fx.bin"}, 2, "--port is required"},
       {"unknown source", {"dump", "--source", "disk"}, 2, "--source takes flash, ram, storage or buffer"},
       {"no programmer", {"verify", "fx.bin", "--format", "bin", "--port", "LINK"}, 1,
-       "Keine Verbindung zum Programmer --> COM-Port pruefen"},
-      {"no programmer for the slots", {"slot-list", "--port", "LINK"}, 1, "ReadFileListFromVardo"},
+       "No connection to the programmer --> check the COM port"},
+      {"no programmer for the slots", {"slot-list", "--port", "LINK"}, 1,
+       "No connection to the programmer --> check the COM port"},
   };
   station.write("fx.bin", imageWithBlock(256, 64, 7, 9, 25, "FIXTURE"));
   for (const FailureCase& c : cases) {

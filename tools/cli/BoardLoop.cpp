@@ -56,9 +56,12 @@ bool waitForNextBoard() {
   std::fprintf(stderr, "%s\n",
                say("take the board off and put the next one on ...",
                    "Platine abnehmen und die naechste anschliessen ...").c_str());
-  for (bool wanted : {false, true}) {
-    while (!stopLoop && boardAnswers() != wanted) clock().sleepMs(kBoardPollMs);
-  }
+  while (!stopLoop && boardAnswers()) clock().sleepMs(kBoardPollMs);
+  if (stopLoop) return false;
+  std::fprintf(stderr, "%s\n",
+               say("no board on the cable; waiting for the next one ...",
+                   "keine Platine am Kabel; warte auf die naechste ...").c_str());
+  while (!stopLoop && !boardAnswers()) clock().sleepMs(kBoardPollMs);
   return !stopLoop;
 }
 

@@ -163,8 +163,7 @@ void printDirectory(Session& s) {
   for (int n = 1; n <= progrout::PGFILEANZ; ++n) {
     const std::string& caption = s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption;
     const auto& entry = progrout::FLNMRECARY[size_t(n - 1)];
-    slots.push_back(Json{{"slot", n}, {"empty", entry.VNR == 255}, {"name", entry.FN}, {"version", entry.VNR},
-                         {"caption", caption}});
+    slots.push_back(Json{{"slot", n}, {"empty", entry.VNR == 255}, {"version", entry.VNR}, {"caption", caption}});
     if (!jsonOutput()) std::printf("%s\n", caption.c_str());
   }
   report().fields["slots"] = slots;
@@ -309,7 +308,7 @@ int runDump(const std::vector<std::string>& in) {
     }
   } else {
     if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
-    if (!needPort(self, s, a, rc)) return rc;
+    if (!needProgrammer(self, s, a, false, rc)) return rc;
   }
   TShowRom viewer;
   viewer.FORMACTIVATE();

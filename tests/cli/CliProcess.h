@@ -1,0 +1,162 @@
+#pragma once
+// Running vardo-cli (path in VARDO_CLI) and vardo-sim (VARDO_SIM) as processes: a station folder
+// with its own vardo-cli (settings and journals live beside the program file), a simulated
+// programmer on a pseudo-terminal, and small images.
+#include "support/ScriptedUi.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vardo::test {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Starts `program` with `args` in `folder`; stdin is /dev/null, stdout and stderr go to
+// folder/<tag>.out and folder/<tag>.err.
+inline pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+            const std::string& tag) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string out = folder + "/" + tag + ".out", err = folder + "/" + tag + ".err";
+    const int in = open("/dev/null", O_RDONLY);
+    if (chdir(folder.c_str()) != 0 || in < 0 || dup2(in, STDIN_FILENO) < 0 ||
+        !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+inline int exitCodeOf(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+// A folder with its own vardo-cli, as one station of a production line: settings, journals and
+// the link log of its runs stay in it.
+class Station {
+ public:
+  explicit Station(std::string folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    std::error_code ec;
+    fs::create_hard_link(VARDO_CLI, cli(), ec);
+    if (ec) fs::copy_file(VARDO_CLI, cli(), ec);
+  }
+  std::string cli() const { return folder_ + "/vardo-cli"; }
+  std::string file(const std::string& name) const { return folder_ + "/" + name; }
+
+  pid_t start(const std::vector<std::string>& args) { return spawn(cli(), args, folder_, "cli"); }
+  CliResult finish(pid_t pid) {
+    CliResult r;
+    r.exitCode = exitCodeOf(pid);
+    r.out = read("cli.out");
+    r.err = read("cli.err");
+    return r;
+  }
+  CliResult run(const std::vector<std::string>& args) { return finish(start(args)); }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::FILE* f = std::fopen(file(name).c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::string read(const std::string& name) const { return readFile(file(name)); }
+
+ private:
+  std::string folder_;
+};
+
+// vardo-sim --link <folder>/link with the options, until stop() (SIGTERM; --state is saved then).
+class SimProcess {
+ public:
+  SimProcess(const std::string& folder, std::vector<std::string> options) : link(folder + "/link") {
+    options.insert(options.begin(), {"--link", link});
+    pid_ = spawn(VARDO_SIM, options, folder, "sim");
+    for (int i = 0; i < 500 && !fs::exists(link); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~SimProcess() { stop(); }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  // SIGUSR2 takes the board off the cable or puts the next one on.
+  void swapBoard() const {
+    if (pid_ > 0) kill(pid_, SIGUSR2);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    exitCodeOf(pid_);
+    pid_ = -1;
+  }
+  const std::string link;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// `size` pattern bytes with a version-7 information block (8 bytes before the signature at
+// `at`): processor `proz`, main version `version`, device type `type`, the title.
+inline std::string imageWithBlock(size_t size, size_t at, int type, int version, int proz, const std::string& title) {
+  std::string s;
+  for (size_t i = 0; i < size; ++i) s.push_back(char((i * 13 + i / 256 + 1) & 0xFF));
+  const std::string block = std::string("\x00\x00\x05\x07\x04\x04\x03", 7) + char(type) + "\xA5\x55\x07" +
+                            char(version) + char(proz) + "\x11\x22\x33" + title + std::string(1, '\0');
+  s.replace(at - 8, block.size(), block);
+  return s;
+}
+
+// `bytes` from address 0 as standard Intel HEX, 16 bytes a record.
+inline std::string intelHex(const std::string& bytes) {
+  std::string out;
+  char line[64];
+  for (size_t a = 0; a < bytes.size(); a += 16) {
+    const size_t n = std::min<size_t>(16, bytes.size() - a);
+    unsigned sum = unsigned(n) + unsigned(a >> 8) + unsigned(a & 0xFF);
+    std::snprintf(line, sizeof line, ":%02X%04X00", unsigned(n), unsigned(a));
+    out += line;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned b = uint8_t(bytes[a + i]);
+      sum += b;
+      std::snprintf(line, sizeof line, "%02X", b);
+      out += line;
+    }
+    std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    out += line;
+  }
+  return out + ":00000001FF\r\n";
+}
+
+}  // namespace vardo::test
