@@ -1,7 +1,5 @@
 #include "ConsoleUi.h"
 
-#include "Report.h"
-
 namespace vardo::cli {
 namespace {
 
@@ -81,7 +79,7 @@ Button ConsoleUi::messageBox(MsgKind kind, const std::string& text, Buttons butt
   ++messagesShown;
   if (kind == MsgKind::Error) ++errorsShown;
   const Button pressed = pickButton(buttons, answer);
-  addMessage(kindLabel(kind), text);
+  if (messageSink()) messageSink()(kindLabel(kind), text);
   std::fprintf(out_, "vardo-cli: %s: %s%s%s", kindLabel(kind), caption.empty() ? "" : caption.c_str(),
                caption.empty() ? "" : ": ", text.c_str());
   if (buttons != Buttons::Ok) std::fprintf(out_, " -> %s", buttonName(pressed));

@@ -1,5 +1,6 @@
 // vardo-cli: the core of vardo from a shell. It never prompts; the exit code says how it went.
 #include "Command.h"
+#include "ConsoleUi.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     printHelp(stdout);
     return kExitOk;
   }
+  messageSink() = [](const char* kind, const std::string& text) { addMessage(kind, text); };
   for (const auto& c : commandTable()) {
     if (c.name != args[0]) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
