@@ -10,6 +10,7 @@ PACKAGES=(
   libftdi1-dev
   fonts-liberation
   srecord
+  nlohmann-json3-dev
   ccache
 )
 

@@ -165,7 +165,11 @@ void TFMain::REFRESHINFO() {
   LSDataInfo.text = DATAINFO;
 
   menu.at("MSelPort").enabled = !ComRt::D2XXAKT;
-  LPortInfo.text = ComRt::D2XXAKT ? "USB <--> VARDO" : ComRt::GETPORTNAME(AKTPORT);
+  // The device the COM name reached at the last open, where the port object knows it.
+  const std::string device = ComRt::portDevice();
+  LPortInfo.text = ComRt::D2XXAKT   ? "USB <--> VARDO"
+                   : device.empty() ? ComRt::GETPORTNAME(AKTPORT)
+                                    : ComRt::GETPORTNAME(AKTPORT) + " -> " + device;
 
   bool versionMenusEnabled = true;
   if (progrout::PROGRTYP == progrout::VARDO && progrout::PGVERS < 25) {

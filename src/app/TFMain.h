@@ -116,6 +116,8 @@ class TFMain : public Window {
   // ---- Language --------------------------------------------------------------------------------
   void SETLANGUAGE(int32_t L);
   std::string LKORR(const std::string& S) const;
+  // The status line's "Nicht bereit" with the port's open failure, when there was one.
+  std::string notReadyText() const;
   void DEUTSCHENGLISH1CLICK();
 
   // ---- File menu -------------------------------------------------------------------------------

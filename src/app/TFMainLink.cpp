@@ -5,6 +5,7 @@
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
+#include "link/PortDiagnostics.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -65,6 +66,13 @@ void TFMain::FORMCLOSEQUERY(bool& CanClose) {
 
 void TFMain::BEENDEN1CLICK() { ui().hideWindow(*this); }
 
+// "Nicht bereit", followed by why the port could not be opened when that was the cause (no such
+// device, permission denied, in use, not a serial device).
+std::string TFMain::notReadyText() const {
+  const std::string failure = portFailureText();
+  return failure.empty() ? LKORR("Nicht bereit") : LKORR("Nicht bereit") + ": " + failure;
+}
+
 void TFMain::SETCOMPRT(int32_t PRT) {
   StatusMsg.text.clear();
   CoTypVar::AKTPORT = PRT;
@@ -74,7 +82,7 @@ void TFMain::SETCOMPRT(int32_t PRT) {
     StatusMsg.text = LKORR("Bereit");
     MI_LOADFILELISTCLICK();
   } else {
-    StatusMsg.text = LKORR("Nicht bereit");
+    StatusMsg.text = notReadyText();
   }
   ComRt::CLOSECOM();
   ui().setBusyCursor(false);
@@ -94,7 +102,7 @@ void TFMain::VERBINDUNGPRFEN1CLICK() {
     REFRESHINFO();
     ui().messageBox(MsgKind::Information, LKORR("Programmer ist bereit"), Buttons::Ok);
   } else {
-    StatusMsg.text = LKORR("Nicht bereit");
+    StatusMsg.text = notReadyText();
     ui().setBusyCursor(false);
     REFRESHINFO();
     ui().messageBox(MsgKind::Error, LKORR("Programmer nicht erkannt"), Buttons::Ok);

@@ -1,6 +1,7 @@
 #include "link/ComRt.h"
 
 #include "link/D2XXUnit.h"
+#include "link/PortMap.h"
 #include "link/SerialPort.h"
 #include "link/TermiosPort.h"
 #include "settings/FileWrite.h"
@@ -35,6 +36,7 @@ namespace {
 std::unique_ptr<SerialPort> SIORT;
 TSA SA{};
 std::string portPath;
+std::string bridgeDescription;
 
 // Device descriptions in the order of preference; the first pass is also logged.
 const char* const kDescriptions[] = {"VARDO2", "USB <-> Serial Converter", "USB <-> Serial Cable",
@@ -74,6 +76,7 @@ void openBridge() {
   if (DEVNR >= 0 && D2::OPEN_USB_DEVICE_BY_DEVICE_DESCRIPTION(SDD) == D2::FT_OK) {
     D2XXAKT = true;
     D2XXRUN = true;
+    bridgeDescription = SDD;
   }
 }
 
@@ -220,11 +223,20 @@ void USBFLAGSLOESCHEN() {
 
 void setPortPath(const std::string& path) { portPath = path; }
 
+std::string portDevice() {
+  if (D2XXAKT) return "USB " + bridgeDescription;
+  return SIORT ? SIORT->device() : std::string();
+}
+
+int portOpenError() { return !D2XXAKT && SIORT ? SIORT->openError() : 0; }
+
 void resetState() {
   D2::resetState();
   SIORT.reset();
   SA.fill(0);
   portPath.clear();
+  bridgeDescription.clear();
+  resetPortMapReports();
   D2XXAKT = false;
   D2XXRUN = false;
   RDBFCNT = 0;

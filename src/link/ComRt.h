@@ -56,6 +56,13 @@ std::string GETPORTNAME(int32_t PNR);
 // Deletes the regular files named "COM1" ... "COM255" in the current working directory.
 void USBFLAGSLOESCHEN();
 
+// What the last OPENCOM reached: the USB bridge's device description when the bridge is in use,
+// else the device path the COM port resolved to ("COM3" through the port map, a path as given).
+std::string portDevice();
+// Why the COM port of the last OPENCOM could not be opened, as an errno value; 0 when it opened
+// (or the bridge is in use). PortDiagnostics turns it into a message.
+int portOpenError();
+
 // vardo-cli: connect the COM port to this device path instead of GETPORTNAME(PRT); empty goes
 // back to the port number. Cleared by resetState.
 void setPortPath(const std::string& path);

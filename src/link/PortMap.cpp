@@ -2,36 +2,61 @@
 
 #include "settings/ProgramFolder.h"
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <set>
 
 namespace vardo {
 
 namespace {
+std::function<void(const std::string&)> warningReceiver;
+std::set<std::string> reportedLines;
+
 std::string trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// The port number of "COM1" ... "COM10", else 0.
+// The port number of "COM1" ... "COM10" in any letter case, else 0.
 int comNumber(const std::string& name) {
+  std::string upper;
+  for (unsigned char c : name) upper.push_back(static_cast<char>(std::toupper(c)));
   for (int n = 1; n <= 10; ++n)
-    if (name == "COM" + std::to_string(n)) return n;
+    if (upper == "COM" + std::to_string(n)) return n;
   return 0;
 }
 
-std::string mappedPath(const std::string& portName) {
+void reportOnce(int lineNumber, const std::string& line) {
+  if (!reportedLines.insert(line).second) return;
+  const std::string text =
+      "ComPortsW.TXT line " + std::to_string(lineNumber) + " not used (expected COMn=/dev/...): " + line;
+  if (warningReceiver) {
+    warningReceiver(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+std::string mappedPath(int port) {
   std::ifstream in(programFile("ComPortsW.TXT"), std::ios::binary);
   std::string line;
   std::string path;
-  while (std::getline(in, line)) {
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    const auto hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
     line = trimmed(line);
+    if (line.empty()) continue;
     const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-    const std::string value = trimmed(line.substr(eq + 1));
-    if (trimmed(line.substr(0, eq)) == portName && comNumber(portName) != 0 && !value.empty() &&
-        value[0] == '/')
-      path = value;
+    const int n = eq == std::string::npos ? 0 : comNumber(trimmed(line.substr(0, eq)));
+    const std::string value = eq == std::string::npos ? std::string() : trimmed(line.substr(eq + 1));
+    if (n == 0 || value.empty() || value[0] != '/') {
+      reportOnce(number, line);
+      continue;
+    }
+    if (n == port) path = value;
   }
   return path;
 }
@@ -41,8 +66,14 @@ std::string resolvePortName(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
   const int n = comNumber(name);
   if (n == 0) return {};
-  const std::string mapped = mappedPath(name);
+  const std::string mapped = mappedPath(n);
   return mapped.empty() ? "/dev/ttyS" + std::to_string(n - 1) : mapped;
+}
+
+void resetPortMapReports() { reportedLines.clear(); }
+
+void setPortMapWarning(std::function<void(const std::string&)> receiver) {
+  warningReceiver = std::move(receiver);
 }
 
 }  // namespace vardo

@@ -26,6 +26,11 @@ class SerialPort {
   virtual int receive(int timeoutMs) = 0;
   // Drops pending input (after letting written bytes leave).
   virtual void purge() = 0;
+  // Why the last connect left the port closed, as an errno value (ENOENT no such device, EACCES
+  // permission denied, EBUSY in use, ENOTTY not a serial device, ...); 0 when it opened.
+  virtual int openError() const { return 0; }
+  // The device path the last connect resolved the port name to ("" when none).
+  virtual std::string device() const { return {}; }
 };
 
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;

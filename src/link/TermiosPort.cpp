@@ -68,12 +68,23 @@ void TermiosPort::close() {
 
 void TermiosPort::connect(const std::string& portName) {
   close();
-  const std::string path = resolvePortName(portName);
-  if (path.empty()) return;
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  device_ = resolvePortName(portName);
+  openError_ = ENOENT;
+  if (device_.empty()) return;
+  const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    openError_ = errno;
+    return;
+  }
   // Not a terminal, or another program holds it: the port stays closed.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+  if (!isatty(fd)) {
+    openError_ = ENOTTY;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    openError_ = EBUSY;
+  } else {
+    openError_ = 0;
+  }
+  if (openError_ != 0) {
     ::close(fd);
     return;
   }
@@ -88,7 +99,11 @@ void TermiosPort::configure(int baud) {
   termios t{};
   speed_t speed{};
   if (fd_ < 0) return;
-  if (!speedFor(baud, speed) || tcgetattr(fd_, &t) != 0) return close();
+  if (!speedFor(baud, speed)) return close();
+  if (tcgetattr(fd_, &t) != 0) {
+    openError_ = ENOTTY;
+    return close();
+  }
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
   t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;

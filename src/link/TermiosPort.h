@@ -6,6 +6,7 @@
 #include "link/SerialPort.h"
 
 #include <array>
+#include <string>
 
 namespace vardo {
 
@@ -18,10 +19,14 @@ class TermiosPort : public SerialPort {
   void send(const uint8_t* data, size_t n) override;
   int receive(int timeoutMs) override;
   void purge() override;
+  int openError() const override { return openError_; }
+  std::string device() const override { return device_; }
   bool isOpen() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  int openError_ = 0;
+  std::string device_;
   // Bytes that arrived together, handed out one per receive.
   std::array<uint8_t, 256> kept_{};
   size_t keptPos_ = 0;

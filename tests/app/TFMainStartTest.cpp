@@ -179,8 +179,25 @@ TEST_F(StartTest, APortMapPointingAtNothingStartsWithoutProgrammer) {
   AppWindows windows;
   windows.FMain->FORMACTIVATE();
   EXPECT_EQ(windows.FMain->LSProgTyp.text, "???");
-  EXPECT_EQ(windows.FMain->LPortInfo.text, "COM1");
+  EXPECT_EQ(windows.FMain->LPortInfo.text, "COM1 -> /dev/vardo-no-such-port");
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// The status line says why the port could not be opened; the port row shows the device.
+TEST_F(StartTest, TheStatusLineTellsWhyThePortStayedClosed) {
+  setSerialPortFactory(nullptr);  // the real serial port
+  dir.write("plain", "not a serial device");
+  dir.write("ComPortsW.TXT", "com2=" + dir.file("plain") + "\nCOM3=" + dir.file("gone") + "\n");
+  AppWindows windows;
+  TFMain& w = *windows.FMain;
+  w.SER2CLICK();
+  EXPECT_EQ(w.StatusMsg.text, "Nicht bereit: " + dir.file("plain") + ": kein serielles Gerät");
+  EXPECT_EQ(w.LPortInfo.text, "COM2 -> " + dir.file("plain"));
+  CoVarStd::LANGUAGE = 2;
+  w.SER3CLICK();
+  EXPECT_EQ(w.StatusMsg.text, "Not Ready: " + dir.file("gone") + ": no such device");
+  w.VERBINDUNGPRFEN1CLICK();
+  EXPECT_EQ(w.StatusMsg.text, "Not Ready: " + dir.file("gone") + ": no such device");
 }
 
 TEST_F(StartTest, ClosingWritesTheSettingsOnce) {

@@ -113,6 +113,10 @@ class SimProcess {
   ~SimProcess() { stop(); }
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
+  // SIGUSR2 takes the board off the cable or puts the next one on.
+  void swapBoard() const {
+    if (pid_ > 0) kill(pid_, SIGUSR2);
+  }
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);

@@ -28,7 +28,7 @@ TEST_F(ProgrammerCommandsTest, ProgramVerifyReadAndDumpTheChip) {
   };
   CliResult r = station.run(with({"program", "fw.bin", "--verify", "--no-lock"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Programmieren ohne Fehler beendet !!!"));
+  EXPECT_THAT(r.err, HasSubstr("Programming finished with no errors !!!"));
   EXPECT_THAT(station.read("HistoryW.TXT"), HasSubstr("fw.bin"));
 
   r = station.run(with({"verify", "fw.bin"}));
@@ -80,7 +80,7 @@ TEST_F(ProgrammerCommandsTest, DmxProgramFirmwareUpdateAndSlotStoreSideBySide) {
 
   const CliResult d = dmxStation.finish(dmx);
   EXPECT_EQ(d.exitCode, 0) << d.err;
-  EXPECT_THAT(d.err, HasSubstr("Main-CPU starten..."));
+  EXPECT_THAT(d.err, HasSubstr("Start Main-CPU..."));
   dmxSim.stop();  // saves the fixtures
   const std::string fixture0 = readFile(dir.file("state/fixture-0.bin"));
   const std::string fixture1 = readFile(dir.file("state/fixture-1.bin"));
@@ -106,8 +106,9 @@ TEST_F(ProgrammerCommandsTest, UsageErrorsAndNoProgrammer) {
       {"no port", {"dmx-program", "fx.bin"}, 2, "--port is required"},
       {"unknown source", {"dump", "--source", "disk"}, 2, "--source takes flash, ram, storage or buffer"},
       {"no programmer", {"verify", "fx.bin", "--format", "bin", "--port", "LINK"}, 1,
-       "Keine Verbindung zum Programmer --> COM-Port pruefen"},
-      {"no programmer for the slots", {"slot-list", "--port", "LINK"}, 1, "ReadFileListFromVardo"},
+       "No connection to the programmer --> check the COM port"},
+      {"no programmer for the slots", {"slot-list", "--port", "LINK"}, 1,
+       "No connection to the programmer --> check the COM port"},
   };
   station.write("fx.bin", imageWithBlock(256, 64, 7, 9, 25, "FIXTURE"));
   for (const FailureCase& c : cases) {

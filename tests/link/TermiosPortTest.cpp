@@ -1,10 +1,15 @@
 // The termios serial port against a pseudo-terminal pair: line settings, bytes both ways,
 // time-outs, purge, ports that cannot be used, and a device that vanishes.
 #include "link/MemoryBridge.h"
+#include "link/PortDiagnostics.h"
 #include "link/TermiosPort.h"
+#include "settings/CoVarStd.h"
 #include "link/LinkFixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -193,6 +198,81 @@ TEST_F(TermiosPortTest, UnusablePortsStayClosed) {
   oddBaud.connect(Pty().path);
   oddBaud.configure(12345);
   EXPECT_FALSE(oddBaud.isOpen());
+}
+
+// Why a port stayed closed: each cause on a path made for it.
+TEST_F(TermiosPortTest, AClosedPortSaysWhy) {
+  dir.write("plain", "not a tty");
+  Pty held;
+  TermiosPort holder;
+  holder.connect(held.path);  // another program holds this one
+  ASSERT_TRUE(holder.isOpen());
+  struct Case {
+    std::string name;
+    int error;
+    const char* english;
+  };
+  const Case cases[] = {
+      {dir.file("missing"), ENOENT, "no such device"},
+      {"COM11", ENOENT, "no such device"},
+      {dir.file("plain"), ENOTTY, "not a serial device"},
+      {held.path, EBUSY, "in use by another program"},
+  };
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  for (const Case& c : cases) {
+    TermiosPort p;
+    p.connect(c.name);
+    EXPECT_FALSE(p.isOpen()) << c.name;
+    EXPECT_EQ(p.openError(), c.error) << c.name;
+    EXPECT_EQ(portErrorText(p.openError()), c.english);
+  }
+  port.connect(pty.path);
+  EXPECT_EQ(port.openError(), 0);
+  EXPECT_EQ(port.device(), pty.path);
+  EXPECT_EQ(portErrorText(EACCES),
+            "permission denied (install the udev rules from packaging/ or add the user to the group dialout)");
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  EXPECT_EQ(portErrorText(EBUSY), "von einem anderen Programm belegt");
+}
+
+// A device the user may not open: as root, only an unprivileged user meets the refusal, so the
+// connect runs in a child that drops to uid 65534.
+TEST_F(TermiosPortTest, PermissionDeniedIsTold) {
+  Pty locked;
+  ASSERT_EQ(chmod(locked.path.c_str(), 0600), 0);
+  const bool root = geteuid() == 0;
+  if (!root) {
+    ASSERT_EQ(chmod(locked.path.c_str(), 0000), 0);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    TermiosPort p;
+    p.connect(locked.path);
+    _exit(!p.isOpen() && p.openError() == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ComRt says which device the COM name reached, and why it stayed closed.
+TEST_F(TermiosPortTest, ComRtTellsTheDeviceAndTheReason) {
+  port.close();
+  MemoryBridge noDevices;
+  dir.write("ComPortsW.TXT", "com4=" + dir.file("nothing") + "  # gone\n");
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  ComRt::CREATECOM();
+  ComRt::OPENCOM(4, 115200);
+  EXPECT_EQ(ComRt::portDevice(), dir.file("nothing"));
+  EXPECT_EQ(ComRt::portOpenError(), ENOENT);
+  EXPECT_EQ(portFailureText(), dir.file("nothing") + ": no such device");
+  dir.write("ComPortsW.TXT", "COM4=" + pty.path + "\n");
+  ComRt::OPENCOM(4, 115200);
+  EXPECT_EQ(ComRt::portOpenError(), 0);
+  EXPECT_EQ(portFailureText(), "");
+  ComRt::DESTROYCOM();
 }
 
 // ComRt with the termios port on a pty named through the port map.

@@ -4,14 +4,20 @@
 // the program writes it at exit. A progress line goes to stderr; the exit code is 0 only when the
 // run ended without error.
 #include "CancelSignal.h"
+#include "BoardLoop.h"
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
 #include "FormatArg.h"
 #include "Options.h"
+#include "Plan.h"
 #include "PortArg.h"
+#include "ProcessorArg.h"
+#include "Report.h"
 
+#include "app/MainTexts.h"
 #include "avr/ProgMenuCommands.h"
+#include "avr/ProgTexts.h"
 #include "avr/TextCut.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
@@ -24,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -95,6 +102,7 @@ class AvrSession {
   AvrSession() {
     setUi(&ui);
     loadProgramSettings();
+    frame.lkorr = TFMainTexts::mainLKORR;
   }
   ~AvrSession() {
     ui.endLine();
@@ -108,24 +116,30 @@ class AvrSession {
   AvrDialogs dialogs;
   ProgMenuFrame frame;
   PortLink link;
+  // Where the processor and the fuses come from: "image", "option" or "settings".
+  std::string processorSource = "settings";
+  std::string fusesSource = "settings";
 };
 
-// --processor: a code of the catalogue.
-bool takeProcessor(const FlagArgs& p, const Command& cmd, int& exitCode) {
+// --processor: a code or a name of the catalogue.
+bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--processor");
   if (it == p.values.end()) return true;
-  const auto code = parseNumber(it->second, 10, 0, 255);
-  if (!code || CoTypVar::GETPROZSIZEINBYTE(*code) <= 0) {
-    exitCode = usageError(cmd, "--processor " + it->second + " is not a processor code of the catalogue");
+  const auto code = parseProcessorArg(it->second);
+  if (!code) {
+    exitCode = usageError(cmd, unknownProcessorText(it->second));
     return false;
   }
   CoTypVar::PROZTYP = *code;
+  s.processorSource = "option";
   return true;
 }
 
 // Loads FILE as the current image the way the main window opens a file: the settings remembered
-// for it first, then the file, then the processor and fuses its information block names.
-bool loadImage(const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
+// for it first, then the file, then the processor and fuses its information block names. An
+// image that names no processor needs --processor: a default from the settings fits no chip in
+// particular.
+bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
@@ -142,14 +156,21 @@ bool loadImage(const std::string& file, const FlagArgs& p, const Command& cmd, i
     exitCode = fail(result);
     return false;
   }
+  if (MemRout::MEMSTOPADR < 10) {
+    exitCode = fail(TFMainTexts::mainLKORR("Keine Daten im Puffer --> Daten laden."));
+    return false;
+  }
   if (MemRout::PROZNUMMER > 0) {
     CoTypVar::PROZTYP = MemRout::PROZNUMMER;
     CoTypVar::FUSELOW = MemRout::PROZFUSEL;
     CoTypVar::FUSEHIGH = MemRout::PROZFUSEH;
     CoTypVar::FUSEEXT = MemRout::PROZFUSEE;
-  }
-  if (MemRout::MEMSTOPADR < 10) {
-    exitCode = fail("Keine Daten im Puffer --> Daten laden.");
+    s.processorSource = s.fusesSource = "image";
+  } else if (!p.values.count("--processor")) {
+    exitCode = fail(say("the image has no information block naming its processor: give --processor NAME or CODE "
+                        "(vardo-cli processors lists them)",
+                        "das Image hat keinen Info-Block mit seinem Prozessor: --processor NAME oder CODE angeben "
+                        "(vardo-cli processors listet sie auf)"));
     return false;
   }
   return true;
@@ -165,7 +186,7 @@ bool connect(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode
 }
 
 // --fuses EXT:HIGH:LOW in hexadecimal.
-bool takeFuses(const FlagArgs& p, const Command& cmd, int& exitCode) {
+bool takeFuses(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--fuses");
   if (it == p.values.end()) return true;
   const std::string& v = it->second;
@@ -184,6 +205,7 @@ bool takeFuses(const FlagArgs& p, const Command& cmd, int& exitCode) {
   CoTypVar::FUSEEXT = *fe;
   CoTypVar::FUSEHIGH = *fh;
   CoTypVar::FUSELOW = *fl;
+  s.fusesSource = "option";
   return true;
 }
 
@@ -217,23 +239,131 @@ void releaseResetAfterCancel() {
   ComRt::CLOSECOM();
 }
 
-int runProgram(const std::vector<std::string>& args) {
+std::string sourceText(const std::string& source, const char* option) {
+  if (source == "image") return say("from the image", "aus dem Image");
+  if (source == "option") return say("from the option ", "aus der Option ") + option;
+  return say("from the settings", "aus den Einstellungen");
+}
+
+std::string hex2(int32_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", unsigned(v & 0xFF));
+  return text;
+}
+
+std::string yesNo(bool b) { return b ? say("yes", "ja") : say("no", "nein"); }
+
+// The processor, fuses, serial number and steps of a programming run, as plan lines and report
+// fields. Fuses are written only by the page-wise families (codes 20 and above).
+void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
+  Report& r = report();
+  const int32_t code = CoTypVar::PROZTYP;
+  r.fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+                           {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
+                           {"info", MemRout::DATAINFO}};
+  planLine(say("image ", "Image ") + CoTypVar::AKTFILENAME + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
+           " Bytes" + (MemRout::DATAINFO.empty() ? "" : ", \"" + MemRout::DATAINFO + "\""));
+  r.fields["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}, {"source", s.processorSource}};
+  planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(code) + " (" + say("code ", "Code ") +
+           std::to_string(code) + ") " + sourceText(s.processorSource, "--processor"));
+  const bool fusesWritten = code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
+  r.fields["fuses"] = Json{{"ext", CoTypVar::FUSEEXT},   {"high", CoTypVar::FUSEHIGH},
+                           {"low", CoTypVar::FUSELOW},   {"source", s.fusesSource},
+                           {"written", fusesWritten}};
+  if (fusesWritten) {
+    std::string line = say("fuses ext ", "Fuses Ext ") + hex2(CoTypVar::FUSEEXT) + " high " +
+                       hex2(CoTypVar::FUSEHIGH) + " low " + hex2(CoTypVar::FUSELOW) + " " +
+                       sourceText(s.fusesSource, "--fuses");
+    if (s.fusesSource == "settings") line += say(" (the image has none)", " (das Image hat keine)");
+    planLine(line);
+  } else {
+    planLine(say("fuses: none written for this processor family", "Fuses: bei dieser Prozessorfamilie keine"));
+  }
+  if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
+    const std::string serial = TProgAvr::MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR).substr(0, 8);
+    r.fields["serial"] = Json{{"text", serial}, {"number", CoTypVar::BLSERNR}, {"station", CoTypVar::BLPGNR}};
+    planLine(say("serial number ", "Seriennummer ") + serial);
+  } else {
+    r.fields["serial"] = nullptr;
+    planLine(say("serial number: none (the image has no serial-number area)",
+                 "Seriennummer: keine (das Image hat keinen Seriennummernbereich)"));
+  }
+  r.fields["steps"] = Json{{"erase", dlg.ChErase.checked},
+                           {"verify", dlg.ChVerify.checked},
+                           {"lock", dlg.ChSetLock.checked},
+                           {"reset_release", dlg.ChReset.checked}};
+  planLine(say("erase ", "Loeschen ") + yesNo(dlg.ChErase.checked) + say(", verify ", ", Pruefen ") +
+           yesNo(dlg.ChVerify.checked) + say(", lock ", ", Sperren ") + yesNo(dlg.ChSetLock.checked) +
+           say(", reset release ", ", Reset freigeben ") + yesNo(dlg.ChReset.checked));
+}
+
+// --repeat [N]: taken out of `args` before the flags are parsed; 0 = until Ctrl-C.
+std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
+  std::optional<int64_t> repeat;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    if (args[i] == "--repeat") {
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+        value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      }
+    } else if (args[i].rfind("--repeat=", 0) == 0) {
+      value = args[i].substr(9);
+      bad = value.empty();
+    } else {
+      continue;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    --i;
+    const auto n = value.empty() ? std::optional<int32_t>(0) : parseNumber(value, 10, 1, 1000000);
+    if (!n) bad = true;
+    repeat = n.value_or(0);
+  }
+  return repeat;
+}
+
+// One programming run of the dialog; the result line of the board.
+struct BoardResult {
+  bool ok = false;
+  std::string serial;
+  int64_t ms = 0;
+  std::string info;
+};
+
+BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock) {
+  BoardResult b;
+  if (TProgAvr::TSTBLSERPATCHPOS() > 0) b.serial = TProgAvr::MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR).substr(0, 8);
+  const int64_t startMs = clock.nowMs();
+  dlg.BTNPROGAVRCLICK();
+  b.ms = clock.nowMs() - startMs;
+  s.ui.printProgress();
+  s.ui.endLine();
+  b.ok = dlg.LASTRUNOK;
+  b.info = dlg.LInfo.caption;
+  return b;
+}
+
+int runProgram(std::vector<std::string> args) {
   const Command& cmd = findCommand("program");
+  bool badRepeat = false;
+  const std::optional<int64_t> repeat = takeRepeat(args, badRepeat);
+  if (badRepeat) return usageError(cmd, "--repeat takes a board count 1..1000000 (or none: until Ctrl-C)");
   FlagArgs p;
   std::string error;
   if (!parseFlags(args, {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant"},
-                 {"--no-reload", "--no-erase", "--verify", "--no-lock", "--no-reset", "--timing"}, p,
+                 {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing"}, p,
                  error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
-  if (!connect(s, p, cmd, exitCode) || !loadImage(p.positional[0], p, cmd, exitCode) ||
-      !takeProcessor(p, cmd, exitCode) || !takeFuses(p, cmd, exitCode) ||
+  if (!connect(s, p, cmd, exitCode) || !loadImage(s, p.positional[0], p, cmd, exitCode) ||
+      !takeProcessor(s, p, cmd, exitCode) || !takeFuses(s, p, cmd, exitCode) ||
       !takeSerialSettings(p, cmd, exitCode)) {
     return exitCode;
   }
+  if (!checkProgrammer(s.link.name())) return fail(noProgrammerText(s.link.name()));
   TProgAvr& dlg = s.dialogs.ProgAvr;
   dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
   dlg.FORMSHOW();
@@ -243,42 +373,75 @@ int runProgram(const std::vector<std::string>& args) {
   const bool overridden = p.values.count("--processor") || p.values.count("--fuses");
   dlg.CBReloadFile.checked = !p.switches.count("--no-reload") && !overridden;
   dlg.ChErase.checked = !p.switches.count("--no-erase");
-  dlg.ChVerify.checked = p.switches.count("--verify") > 0;
+  dlg.ChVerify.checked = !p.switches.count("--no-verify");
   dlg.ChSetLock.checked = !p.switches.count("--no-lock");
   dlg.ChReset.checked = !p.switches.count("--no-reset");
+  planPortAndProgrammer(s.link.name());
+  planProgramming(s, dlg);
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
   CountingClock countingClock;
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
-  {
-    const CancelOnSignal cancel([&dlg] {
-      if (dlg.RUNNING) dlg.BTNPROGCANCELCLICK();
-      return dlg.RUNNING;
+  bool allOk = true;
+  if (repeat) {
+    // Ctrl-C in the loop ends it after the board in hand.
+    allOk = runBoardLoop(*repeat, [&] {
+      const BoardResult b = programBoard(s, dlg, countingClock);
+      saveProgramSettings();  // the next serial number survives an interrupted loop
+      return BoardOutcome{b.ok, b.serial, b.ms, b.info};
     });
-    dlg.BTNPROGAVRCLICK();
+  } else {
+    BoardResult b;
+    {
+      const CancelOnSignal cancel([&dlg] {
+        if (dlg.RUNNING) dlg.BTNPROGCANCELCLICK();
+        return dlg.RUNNING;
+      });
+      b = programBoard(s, dlg, countingClock);
+    }
+    if (cancelledBySignal() && dlg.ChReset.checked) releaseResetAfterCancel();
+    allOk = b.ok;
+    report().fields["serial_programmed"] = b.ok && !b.serial.empty() ? Json(b.serial) : Json(nullptr);
+    report().fields["result_line"] = b.info;
   }
-  if (cancelledBySignal() && dlg.ChReset.checked) releaseResetAfterCancel();
   const int64_t runMs = countingClock.nowMs() - startMs;
   setClock(nullptr);
-  s.ui.printProgress();
-  s.ui.endLine();
+  report().fields["bytes_programmed"] =
+      std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
+  report().fields["time_ms"] = runMs;
+  report().fields["prescribed_waits_ms"] = countingClock.slept;
   if (p.switches.count("--timing")) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)runMs,
                  (long long)countingClock.slept);
   }
   CoTypVar::SETPROZFILEASS();
-  CoTypVar::SAVEDEFAULTDATA();
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption.empty() ? "programming failed" : dlg.LInfo.caption);
+  saveProgramSettings();
+  if (!allOk) {
+    if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
+    return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
+  }
   return kExitOk;
 }
 
 // Opens the link and checks the programmer as the main menu does before the compare and
-// read-back dialogs; false (with the menu's message) when no programmer answered.
-bool openProgrammer() {
+// read-back dialogs; false (with the menu's message and the port's reason) when no programmer
+// answered.
+bool openProgrammer(const AvrSession& s, int& exitCode) {
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
-  if (progrout::TESTPROGRAMMERREADY()) return true;
+  if (progrout::TESTPROGRAMMERREADY()) {
+    report().fields["port"] = portJson(s.link.name());
+    report().fields["programmer"] = programmerJson();
+    return true;
+  }
+  exitCode = fail(noProgrammerText(s.link.name()));
   ComRt::CLOSECOM();
   return false;
+}
+
+void reportProcessor(const AvrSession& s) {
+  report().fields["processor"] = Json{{"code", CoTypVar::PROZTYP},
+                                      {"name", CoTypVar::GETPROZNAME(CoTypVar::PROZTYP)},
+                                      {"source", s.processorSource}};
 }
 
 int runVerify(const std::vector<std::string>& args) {
@@ -289,17 +452,22 @@ int runVerify(const std::vector<std::string>& args) {
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
-  if (!connect(s, p, cmd, exitCode) || !loadImage(p.positional[0], p, cmd, exitCode) ||
-      !takeProcessor(p, cmd, exitCode)) {
+  if (!connect(s, p, cmd, exitCode) || !loadImage(s, p.positional[0], p, cmd, exitCode) ||
+      !takeProcessor(s, p, cmd, exitCode) || !openProgrammer(s, exitCode)) {
     return exitCode;
   }
-  if (!openProgrammer()) return fail("Keine Verbindung zum Programmer --> COM-Port pruefen");
+  reportProcessor(s);
   TVerifyAvr& dlg = s.dialogs.VerifyAvr;
   dlg.FORMSHOW();
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.VerifyBar); };
+  const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
+  report().fields["time_ms"] = clock().nowMs() - startMs;
   ComRt::CLOSECOM();
   s.ui.endLine();
+  report().fields["bytes_compared"] =
+      std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
+  report().fields["result_line"] = dlg.LInfo.caption;
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
@@ -314,22 +482,29 @@ int runRead(const std::vector<std::string>& args) {
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
   AvrSession s;
   int exitCode = kExitOk;
-  if (!connect(s, p, cmd, exitCode) || !takeProcessor(p, cmd, exitCode)) return exitCode;
+  if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
   int32_t format = CoTypVar::FILEFORMAT;
   if (auto it = p.values.find("--format"); it != p.values.end()) {
     const auto code = parseFormatArg(it->second);
     if (!code) return usageError(cmd, "--format takes " + std::string(kFormatChoices));
     format = *code;
   }
-  if (!openProgrammer()) return fail("Keine Verbindung zum Programmer --> COM-Port pruefen");
+  if (!openProgrammer(s, exitCode)) return exitCode;
+  reportProcessor(s);
   TFReadAvr& dlg = s.dialogs.ReadAvr;
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.VerifyBar); };
+  const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
+  report().fields["time_ms"] = clock().nowMs() - startMs;
   ComRt::CLOSECOM();
   s.ui.endLine();
+  report().fields["result_line"] = dlg.LInfo.caption;
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
   const std::string saved = RWFiles::SAVEFILE(p.positional[0], format);
   if (!saved.empty()) return fail(saved);
+  report().fields["output"] = Json{{"file", p.positional[0]},
+                                   {"format", std::string(kFormatNames[size_t(format)])},
+                                   {"bytes", CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP)}};
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
 }
@@ -344,37 +519,42 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
   if (!p.positional.empty()) return usageError(cmd, "unexpected argument '" + p.positional[0] + "'");
   AvrSession s;
   int exitCode = kExitOk;
-  if (!connect(s, p, cmd, exitCode) || !takeProcessor(p, cmd, exitCode)) return exitCode;
+  if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
+  if (!checkProgrammer(s.link.name())) return fail(noProgrammerText(s.link.name()));
+  planPortAndProgrammer(s.link.name());
+  planLine(std::string(name) == "erase" ? say("erase the chip", "den Chip loeschen")
+                                        : say("set the lock bits (lock byte E0)", "Lock-Bits setzen (Lock-Byte E0)"));
   s.ui.answer = Button::Yes;
   command(s.dialogs, s.frame);
   if (s.ui.errorsShown > 0) return kExitFailed;
-  if (s.ui.lastInfo.empty()) return fail("Keine Verbindung um AVR-Prozessor");
+  if (s.ui.lastInfo.empty()) return fail(Prog::LKORR("Keine Verbindung um AVR-Prozessor"));
   return kExitOk;
 }
 
 const CommandRegistration programRegistration{Command{
     "program",
-    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor CODE] [--fuses EXT:HIGH:LOW] "
-    "[--no-reload] [--no-erase] [--verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--timing]",
+    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
+    "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
+    "[--variant TEXT] [--repeat [N]] [--timing]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
-    "reset release, history journal); --processor/--fuses win over the image's own",
+    "reset release, history journal); --processor/--fuses win over the image's own; an image "
+    "without information block needs --processor; --repeat programs board after board",
     runProgram}};
 
 const CommandRegistration verifyRegistration{Command{
-    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor CODE]",
+    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE]",
     "compare the AVR with the image FILE", runVerify}};
 
 const CommandRegistration readRegistration{Command{
-    "read", "OUTPUT --port COM1..COM10|DEVICE --processor CODE [--format FMT]",
+    "read", "OUTPUT --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
     "read the whole AVR back and save it as OUTPUT", runRead}};
 
 const CommandRegistration eraseRegistration{Command{
-    "erase", "--port COM1..COM10|DEVICE [--processor CODE]", "erase the AVR",
+    "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "erase the AVR",
     [](const std::vector<std::string>& args) { return runMenuCommand("erase", PROZESSORLSCHEN1CLICK, args); }}};
 
 const CommandRegistration lockRegistration{Command{
-    "lock", "--port COM1..COM10|DEVICE [--processor CODE]", "set the AVR's lock bits (lock byte E0)",
+    "lock", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "set the AVR's lock bits (lock byte E0)",
     [](const std::vector<std::string>& args) { return runMenuCommand("lock", LOCKBITSSETZTEN1CLICK, args); }}};
 
 }  // namespace

@@ -79,6 +79,7 @@ Button ConsoleUi::messageBox(MsgKind kind, const std::string& text, Buttons butt
   ++messagesShown;
   if (kind == MsgKind::Error) ++errorsShown;
   const Button pressed = pickButton(buttons, answer);
+  if (messageSink()) messageSink()(kindLabel(kind), text);
   std::fprintf(out_, "vardo-cli: %s: %s%s%s", kindLabel(kind), caption.empty() ? "" : caption.c_str(),
                caption.empty() ? "" : ": ", text.c_str());
   if (buttons != Buttons::Ok) std::fprintf(out_, " -> %s", buttonName(pressed));

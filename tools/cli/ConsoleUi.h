@@ -2,6 +2,7 @@
 // The Ui of vardo-cli: messages go to stderr, questions and file dialogs are answered from flags
 // given on the command line. It never prompts.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "ui/Ui.h"
 
 namespace vardo::cli {
+
+// Where every message shown also goes, as (kind, text) with kind "error", "warning", "question",
+// "info" or "message": vardo-cli's --json report. Nothing by default.
+inline std::function<void(const char*, const std::string&)>& messageSink() {
+  static std::function<void(const char*, const std::string&)> sink;
+  return sink;
+}
 
 class ConsoleUi : public Ui {
  public:

@@ -8,8 +8,12 @@
 #include "CountingClock.h"
 #include "FormatArg.h"
 #include "Options.h"
+#include "Plan.h"
 #include "PortArg.h"
+#include "ProcessorArg.h"
+#include "Report.h"
 
+#include "app/MainTexts.h"
 #include "buffer/MemRout.h"
 #include "dmxprog/TFProgOverDMX.h"
 #include "formats/RWFiles.h"
@@ -74,11 +78,13 @@ class Session {
   bool usePort(const FlagArgs& a, std::string& error) {
     return link_.useRequired(flagValue(a.values, "--port"), error);
   }
+  const std::string& portName() const { return link_.name(); }
 
   void startTiming() {
     setClock(&clock_);
     startMs_ = clock_.nowMs();
   }
+  int64_t elapsedMs() { return clock_.nowMs() - startMs_; }
   void printTiming() {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms, tunnel level waits %lld ms\n",
                  (long long)(clock_.nowMs() - startMs_), (long long)clock_.slept, (long long)clock_.apart);
@@ -93,7 +99,8 @@ class Session {
 };
 
 // Loads FILE as the current image the way the main window opens one: the settings remembered for
-// it, the file, then the processor its information block names (unless --processor is given).
+// it, the file, then the processor its information block names (unless --processor is given). An
+// image that names no processor needs --processor (its page size decides the tunnel's pages).
 int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
@@ -105,15 +112,28 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
   }
   const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
   if (!result.empty()) return fail(result);
+  std::string source = "image";
   if (MemRout::PROZNUMMER > 0) CoTypVar::PROZTYP = MemRout::PROZNUMMER;
   if (auto it = a.values.find("--processor"); it != a.values.end()) {
-    const auto code = parseNumber(it->second, 10, 0, 255);
-    if (!code || CoTypVar::GETPROZSIZEINBYTE(*code) <= 0) {
-      return usageError(cmd, "--processor " + it->second + " is not a processor code of the catalogue");
-    }
+    const auto code = parseProcessorArg(it->second);
+    if (!code) return usageError(cmd, unknownProcessorText(it->second));
     CoTypVar::PROZTYP = *code;
+    source = "option";
   }
-  if (MemRout::MEMSTOPADR < 10) return fail("Keine Daten im Puffer --> Daten laden.");
+  if (MemRout::MEMSTOPADR < 10) return fail(TFMainTexts::mainLKORR("Keine Daten im Puffer --> Daten laden."));
+  if (source == "image" && MemRout::PROZNUMMER <= 0) {
+    return fail(say("the image has no information block naming its processor: give --processor NAME or CODE "
+                    "(vardo-cli processors lists them)",
+                    "das Image hat keinen Info-Block mit seinem Prozessor: --processor NAME oder CODE angeben "
+                    "(vardo-cli processors listet sie auf)"));
+  }
+  report().fields["processor"] = Json{
+      {"code", CoTypVar::PROZTYP}, {"name", CoTypVar::GETPROZNAME(CoTypVar::PROZTYP)}, {"source", source}};
+  report().fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+                                  {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
+                                  {"info", MemRout::DATAINFO},
+                                  {"device_type", MemRout::GTYPNR},
+                                  {"version", MemRout::MAINVERSNR}};
   return kExitOk;
 }
 
@@ -132,12 +152,21 @@ int runDmxProgram(const std::vector<std::string>& args) {
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   const bool ready = progrout::TESTPROGRAMMERREADY();
   if (!ready) {
+    report().fields["port"] = portJson(s.portName());
+    const std::string message = noProgrammerText(s.portName());
     ComRt::CLOSECOM();
-    return fail("Keine Verbindung zum Programmer --> COM-Port pruefen");
+    return fail(message);
   }
-  std::fprintf(stderr, "image: %lld bytes, version %d, device type %d, page %d bytes\n",
-               (long long)MemRout::MEMSTOPADR + 1, MemRout::MAINVERSNR, MemRout::GTYPNR,
-               CoTypVar::GETPROZPAGEBYTE(CoTypVar::PROZTYP));
+  planPortAndProgrammer(s.portName());
+  planLine(say("image ", "Image ") + CoTypVar::AKTFILENAME + ": " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
+           " Bytes, " + say("version ", "Version ") + std::to_string(MemRout::MAINVERSNR) +
+           say(", device type ", ", Geraetetyp ") + std::to_string(MemRout::GTYPNR) + ", " +
+           CoTypVar::GETPROZNAME(CoTypVar::PROZTYP) + say(", page ", ", Seite ") +
+           std::to_string(CoTypVar::GETPROZPAGEBYTE(CoTypVar::PROZTYP)) + " Bytes");
+  planLine(say("program every fixture of device type ", "jedes Geraet vom Typ ") + std::to_string(MemRout::GTYPNR) +
+           (a.switches.count("--same-version") ? say(", the same version too", ", auch gleiche Version")
+                                               : say(" with another version", " mit anderer Version")) +
+           say(" over the DMX line", " ueber die DMX-Leitung programmieren"));
   TFProgOverDMX dlg;
   dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
   dlg.FORMSHOW();
@@ -151,11 +180,14 @@ int runDmxProgram(const std::vector<std::string>& args) {
   dlg.BTNPROGOVDMXCLICK();
   ComRt::CLOSECOM();
   s.ui.printStep();
+  report().fields["time_ms"] = s.elapsedMs();
+  report().fields["result_line"] = dlg.LInfo.caption;
   if (a.switches.count("--timing")) s.printTiming();
   CoTypVar::SETPROZFILEASS();
-  CoTypVar::SAVEDEFAULTDATA();
+  saveProgramSettings();
   if (s.ui.errorsShown > 0 || dlg.LInfo.caption != UProgOverDmx::LKORR("Main-CPU starten...")) {
-    return fail(dlg.LInfo.caption.empty() ? "programming over DMX failed" : dlg.LInfo.caption);
+    return fail(dlg.LInfo.caption.empty() ? say("programming over DMX failed", "Programmieren ueber DMX fehlgeschlagen")
+                                          : dlg.LInfo.caption);
   }
   return kExitOk;
 }
@@ -170,10 +202,16 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
   // Checked before the programmer is restarted into its bootloader, which a refused name would
   // only make restart again.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return fail("no such file: " + file);
+  if (!std::filesystem::is_regular_file(file, ec)) return fail(say("no such file: ", "Datei nicht gefunden: ") + file);
   Session s;
   if (!s.usePort(a, error)) return usageError(cmd, error);
-  if (!UVardo2Update::isFirmwareFileName(file)) return fail("Nur VARDO2 oder VARDO3 - Datei erlaubt !!!");
+  if (!UVardo2Update::isFirmwareFileName(file)) {
+    return fail(TFMainTexts::mainLKORR("Nur VARDO2 oder VARDO3 - Datei erlaubt !!!"));
+  }
+  if (!checkProgrammer(s.portName())) return fail(noProgrammerText(s.portName()));
+  planPortAndProgrammer(s.portName());
+  report().fields["firmware_file"] = std::filesystem::absolute(file, ec).string();
+  planLine(say("replace the programmer's firmware with ", "die Firmware des Programmers ersetzen durch ") + file);
 
   s.ui.openFile = std::filesystem::absolute(file, ec).string();
   TFVardo2Update window;
@@ -182,24 +220,35 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
   UpdateMenuFrame frame;
   frame.setStatus = [&lastStatus](const std::string& t) {
     lastStatus = t;
-    if (t.find_first_not_of(' ') != std::string::npos) std::fprintf(stderr, "status: %s\n", t.c_str());
+    if (t.find_first_not_of(' ') != std::string::npos) {
+      std::fprintf(stderr, "%s%s\n", say("status: ", "Status: ").c_str(), t.c_str());
+    }
   };
   s.ui.stepText = [&window] { return window.L_Info.caption; };
-  std::fprintf(stderr, "restarting the programmer into its bootloader ...\n");
+  std::fprintf(stderr, "%s\n",
+               say("restarting the programmer into its bootloader ...",
+                   "der Programmer wird in seinen Bootloader neu gestartet ...").c_str());
   s.startTiming();
   const CancelOnSignal cancel([&window] { return window.cancel(), true; });
   MI_VARDO2UPDATECLICK(window, frame);
+  report().fields["time_ms"] = s.elapsedMs();
+  report().fields["status"] = lastStatus;
   if (a.switches.count("--timing")) s.printTiming();
-  if (window.PRGSTATUS < 0) return fail("no update ran");
-  if (window.PRGSTATUS > 0 || s.ui.errorsShown > 0) return kExitFailed;
-  std::fprintf(stderr, "programmer firmware version now %d\n", progrout::PGVERS);
+  if (window.PRGSTATUS < 0) return fail(say("no update ran", "kein Update gelaufen"));
+  if (window.PRGSTATUS > 0 || s.ui.errorsShown > 0) {
+    report().exitReason = lastStatus;
+    return kExitFailed;
+  }
+  report().fields["firmware_version"] = progrout::PGVERS;
+  std::fprintf(stderr, "%s %d\n", say("programmer firmware version now", "Firmware-Version des Programmers jetzt").c_str(),
+               progrout::PGVERS);
   return kExitOk;
 }
 
 const CommandRegistration dmxProgram{Command{
     "dmx-program",
     "FILE --port COMn|PATH [--same-version] [--format " + std::string(kFormatChoices) +
-        "] [--processor CODE] [--timing]",
+        "] [--processor NAME|CODE] [--timing]",
     "program the fixtures of the image's device type over the programmer's DMX line",
     runDmxProgram}};
 

@@ -2,7 +2,9 @@
 // until the process gets SIGINT or SIGTERM; then the output goes off and the command ends cleanly.
 #include "Command.h"
 #include "Options.h"
+#include "Plan.h"
 #include "PortArg.h"
+#include "Report.h"
 
 #include "faderdesk/DmxSet.h"
 
@@ -84,24 +86,29 @@ int runDmxSet(const Command& self, const std::vector<std::string>& args) {
 
   StopSignals signals;
   const auto result = UFaderPult::dmxSetAndHold(values, clear, [&] {
-    std::printf("dmx output on: %zu value(s) set; SIGINT or SIGTERM switches it off\n", values.size());
-    std::fflush(stdout);
+    if (!jsonOutput()) {
+      std::printf("%s\n", say("dmx output on: " + std::to_string(values.size()) +
+                                   " value(s) set; SIGINT or SIGTERM switches it off",
+                               "DMX-Ausgang an: " + std::to_string(values.size()) +
+                                   " Wert(e) gesetzt; SIGINT oder SIGTERM schaltet ihn aus")
+                               .c_str());
+      std::fflush(stdout);
+    }
     signals.wait();
   });
+  const std::string failure = noProgrammerText(port);
   link.release();
 
   switch (result) {
     case UFaderPult::DmxSetResult::NoProgrammer:
-      std::fprintf(stderr, "vardo-cli: no programmer answered on %s\n", port.c_str());
-      return kExitFailed;
+      return fail(failure);
     case UFaderPult::DmxSetResult::Bootloader:
-      std::fprintf(stderr, "vardo-cli: the programmer on %s runs its bootloader, which has no DMX output\n",
-                   port.c_str());
-      return kExitFailed;
+      return fail(say("the programmer on " + port + " runs its bootloader, which has no DMX output",
+                      "der Programmer an " + port + " laeuft in seinem Bootloader, der keinen DMX-Ausgang hat"));
     case UFaderPult::DmxSetResult::Done:
       break;
   }
-  std::printf("dmx output off\n");
+  if (!jsonOutput()) std::printf("%s\n", say("dmx output off", "DMX-Ausgang aus").c_str());
   return kExitOk;
 }
 

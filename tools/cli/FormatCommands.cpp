@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "FormatArg.h"
 #include "Options.h"
+#include "Report.h"
 
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
@@ -43,20 +44,35 @@ std::string address(int32_t adr) {
 
 int failed(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
+  report().exitReason = message;
+  addMessage("error", message);
   return kExitFailed;
+}
+
+// The information block's numbers, by the key info prints them with.
+std::vector<std::pair<const char*, int32_t>> infoNumbers() {
+  using namespace vardo::MemRout;
+  return {{"sigtyp", SIGTYP},         {"proznummer", PROZNUMMER},   {"prozfusel", PROZFUSEL},
+          {"prozfuseh", PROZFUSEH},   {"prozfusee", PROZFUSEE},     {"gtypnr", GTYPNR},
+          {"mainversnr", MAINVERSNR}, {"appversnr", APPVERSNR},     {"appcpunr", APPCPUNR},
+          {"appversmin", APPVERSMIN}, {"appbaudrate", APPBAUDRATE}, {"apppagelen", APPPAGELEN},
+          {"apppgprgti", APPPGPRGTI}, {"apperaseti", APPERASETI},   {"adrsignatur", ADRSIGNATUR}};
 }
 
 void printInfo() {
   using namespace vardo::MemRout;
+  if (jsonOutput()) {
+    Json image{{"start", MEMSTARTADR}, {"stop", MEMSTOPADR},
+               {"firstdata", FIRSTDATADR == NOADR ? Json(nullptr) : Json(FIRSTDATADR)}};
+    for (const auto& [key, value] : infoNumbers()) image[key] = value;
+    image["datainfo"] = DATAINFO;
+    image["fileinfo"] = FILEINFO;
+    report().fields["image"] = image;
+    return;
+  }
   std::printf("start=%s\nstop=%s\n", address(MEMSTARTADR).c_str(), address(MEMSTOPADR).c_str());
   std::printf("firstdata=%s\n", FIRSTDATADR == NOADR ? "none" : address(FIRSTDATADR).c_str());
-  const std::pair<const char*, int32_t> numbers[] = {
-      {"sigtyp", SIGTYP},         {"proznummer", PROZNUMMER},   {"prozfusel", PROZFUSEL},
-      {"prozfuseh", PROZFUSEH},   {"prozfusee", PROZFUSEE},     {"gtypnr", GTYPNR},
-      {"mainversnr", MAINVERSNR}, {"appversnr", APPVERSNR},     {"appcpunr", APPCPUNR},
-      {"appversmin", APPVERSMIN}, {"appbaudrate", APPBAUDRATE}, {"apppagelen", APPPAGELEN},
-      {"apppgprgti", APPPGPRGTI}, {"apperaseti", APPERASETI},   {"adrsignatur", ADRSIGNATUR}};
-  for (const auto& [key, value] : numbers) std::printf("%s=%" PRId32 "\n", key, value);
+  for (const auto& [key, value] : infoNumbers()) std::printf("%s=%" PRId32 "\n", key, value);
   std::printf("datainfo=%s\nfileinfo=%s\n", DATAINFO.c_str(), FILEINFO.c_str());
 }
 
@@ -95,16 +111,19 @@ int runConvert(const std::vector<std::string>& args) {
   if (!result.empty()) return failed(result);
   result = RWFiles::SAVEFILE(p.positional[1], to);
   if (!result.empty()) return failed(result);
+  report().fields["input"] = p.positional[0];
+  report().fields["output"] = p.positional[1];
+  report().fields["bytes"] = int64_t(MemRout::MEMSTOPADR) - MemRout::MEMSTARTADR + 1;
   return kExitOk;
 }
 
 const std::string kFormatUsage = std::string(kFormatChoices);
 
-const Command kInfo{"info", "--format FMT [--lang de|en] FILE",
+const Command kInfo{"info", "--format FMT FILE",
                     "load an image file and print its address range and information block (FMT: " + kFormatUsage +
                         ")",
                     runInfo};
-const Command kConvert{"convert", "--from FMT --to FMT [--lang de|en] INPUT OUTPUT",
+const Command kConvert{"convert", "--from FMT --to FMT INPUT OUTPUT",
                        "load an image file in one format and save it in another", runConvert};
 
 const CommandRegistration registerInfo{kInfo};

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Report.h"
+
 #include "buffer/MemRout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -75,16 +77,32 @@ std::optional<std::string> flagValue(const std::map<std::string, std::string>& v
   return it->second;
 }
 
+namespace {
+int32_t commandLineLanguage = CoVarStd::ENGLISH;
+// The language of the settings file read by loadProgramSettings(), written back unchanged.
+int32_t settingsLanguage = CoVarStd::DEUTSCH;
+}  // namespace
+
+int32_t cliLanguage() { return commandLineLanguage; }
+void setCliLanguage(int32_t language) { commandLineLanguage = language; }
+
+std::optional<int32_t> parseLanguage(const std::string& text) {
+  if (text == "en") return CoVarStd::ENGLISH;
+  if (text == "de") return CoVarStd::DEUTSCH;
+  return std::nullopt;
+}
+
+std::string say(const std::string& en, const std::string& de) {
+  return commandLineLanguage == CoVarStd::DEUTSCH ? de : en;
+}
+
 bool applyLanguage(const OptionArgs& a) {
-  auto it = a.flags.find("lang");
-  const std::string lang = it == a.flags.end() ? "en" : it->second;
-  if (lang == "en") {
-    CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
-  } else if (lang == "de") {
-    CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
-  } else {
-    return false;
+  if (auto it = a.flags.find("lang"); it != a.flags.end()) {
+    const auto language = parseLanguage(it->second);
+    if (!language) return false;
+    commandLineLanguage = *language;
   }
+  CoVarStd::LANGUAGE = commandLineLanguage;
   return true;
 }
 
@@ -107,6 +125,8 @@ std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t mi
 
 int fail(const std::string& text) {
   std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
+  report().exitReason = text;
+  addMessage("error", text);
   return kExitFailed;
 }
 
@@ -119,8 +139,16 @@ const Command& findCommand(const char* name) {
 
 void loadProgramSettings() {
   CoTypVar::LOADDEFAULTDATA();
+  settingsLanguage = CoVarStd::LANGUAGE;
+  CoVarStd::LANGUAGE = commandLineLanguage;
   CoTypVar::BAUD = 115200;
   MemRout::INITMEMROUT();
+}
+
+void saveProgramSettings() {
+  CoVarStd::LANGUAGE = settingsLanguage;
+  CoTypVar::SAVEDEFAULTDATA();
+  CoVarStd::LANGUAGE = commandLineLanguage;
 }
 
 }  // namespace vardo::cli

@@ -37,20 +37,35 @@ bool parseOptions(const std::vector<std::string>& args, const std::vector<std::s
 // The value of flag `name` (as spelled in `values`), if given.
 std::optional<std::string> flagValue(const std::map<std::string, std::string>& values, const std::string& name);
 
-// Sets the message language from --lang: "en" (also when absent) or "de"; false for another value.
+// The one language rule of vardo-cli: --lang de|en on any command (main() takes it out of the
+// arguments), English when absent; the settings file's language is never used for the messages.
+int32_t cliLanguage();
+void setCliLanguage(int32_t language);
+// "de" -> DEUTSCH, "en" -> ENGLISH; nullopt for anything else.
+std::optional<int32_t> parseLanguage(const std::string& text);
+// `en` or `de`, in the language of the command line.
+std::string say(const std::string& en, const std::string& de);
+
+// Sets the core's message language (LANGUAGE) to the command line's; a --lang still present in
+// `a` must be de or en (false otherwise).
 bool applyLanguage(const OptionArgs& a);
 
 // The number `text` in base 10 or 16 when it lies in min..max; nullopt for anything else.
 std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t min, int32_t max);
 
-// Prints "vardo-cli: <text>" on stderr; returns kExitFailed.
+// Prints "vardo-cli: <text>" on stderr (and keeps it as the exit reason of --json); returns
+// kExitFailed.
 int fail(const std::string& text);
 
 // The registered command of that name.
 const Command& findCommand(const char* name);
 
 // The state a programmer command starts from, as the program's start makes it: the settings file
-// of the program folder, the link speed forced to 115200, an empty image buffer.
+// of the program folder, the link speed forced to 115200, an empty image buffer. The messages
+// stay in the command line's language.
 void loadProgramSettings();
+// Writes the settings file as the program does at exit, with the language the file had: a
+// vardo-cli run never changes the desktop program's language.
+void saveProgramSettings();
 
 }  // namespace vardo::cli

@@ -1,11 +1,15 @@
 #include "PortArg.h"
 
 #include "Options.h"
+#include "Report.h"
 
 #include "link/ComRt.h"
+#include "link/PortMap.h"
 #include "settings/CoTypVar.h"
 
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 
 namespace vardo::cli {
 
@@ -58,16 +62,25 @@ int NoBridge::write(const uint8_t*, uint32_t, uint32_t& written) {
   return 3;
 }
 
+bool isDevicePath(const std::string& port) { return port.find('/') != std::string::npos; }
+
 bool PortLink::use(const std::string& port, std::string& error) {
   const auto com = comPortNumber(port);
   if (!com) {
-    if (port.empty() || port.front() != '/') {
+    if (!isDevicePath(port)) {
       error = kPortChoicesError;
       return false;
     }
     setBridgeBackend(&noBridge_);
-    ComRt::setPortPath(port);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(port, ec);
+    ComRt::setPortPath(ec ? port : absolute.lexically_normal().string());
   }
+  name_ = port;
+  setPortMapWarning([](const std::string& text) {
+    std::fprintf(stderr, "vardo-cli: %s%s\n", say("warning: ", "Warnung: ").c_str(), text.c_str());
+    addMessage("warning", text);
+  });
   CoTypVar::AKTPORT = com.value_or(1);
   CoTypVar::BAUD = kBaud;
   ComRt::CREATECOM();
@@ -83,6 +96,7 @@ bool PortLink::useRequired(const std::optional<std::string>& port, std::string& 
 }
 
 void PortLink::release() {
+  setPortMapWarning(nullptr);
   ComRt::DESTROYCOM();
   ComRt::setPortPath("");
   setBridgeBackend(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // --port of the programmer commands: "COM1" ... "COM10" as the program names its ports, or a
-// device path (a serial device, a pseudo-terminal of vardo-sim) that is used as it is.
+// device path (a serial device, a pseudo-terminal of vardo-sim; a relative path is taken from the
+// working folder). Unusable lines of the port map are reported as warnings on stderr.
 #include "link/BridgeBackend.h"
 
 #include <cstdint>
@@ -12,6 +13,9 @@ namespace vardo::cli {
 
 // The usage error for a --port value that is neither.
 inline constexpr const char* kPortChoicesError = "--port takes COM1..COM10 or a device path";
+
+// A device path as --port gives it: "./pty" and "dev/x" count (they hold a '/'); "ttyUSB0" does not.
+bool isDevicePath(const std::string& port);
 
 // 1..10 for "COM1" ... "COM10" (any letter case); nullopt otherwise.
 std::optional<int32_t> comPortNumber(const std::string& name);
@@ -48,8 +52,11 @@ class PortLink {
   // As use(), and false with "--port is required" when the command line gave no --port.
   bool useRequired(const std::optional<std::string>& port, std::string& error);
   void release();
+  // --port as the command line gave it ("" before use()).
+  const std::string& name() const { return name_; }
 
  private:
+  std::string name_;
   NoBridge noBridge_;
 };
 

@@ -3,7 +3,9 @@
 // when the programmer's firmware answered.
 #include "Command.h"
 #include "Options.h"
+#include "Plan.h"
 #include "PortArg.h"
+#include "Report.h"
 
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
@@ -43,27 +45,36 @@ int runProbe(const Command& self, const std::vector<std::string>& args) {
   if (!link.use(port, error)) return usageError(self, error);
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   const bool answered = progrout::TESTPROGRAMMERREADY();
-  std::printf("progrtyp=%d\npgvers=%d\npgblvers=%d\nflashcode=%d\npgfileanz=%d\n", progrout::PROGRTYP,
-              progrout::PGVERS, progrout::PGBLVERS, progrout::FLASHCODE, progrout::PGFILEANZ);
+  report().fields["port"] = portJson(port);
+  report().fields["programmer"] = programmerJson();
+  const bool text = !jsonOutput();
+  if (text) {
+    std::printf("port=%s\ndevice=%s\n", port.c_str(), ComRt::portDevice().c_str());
+    std::printf("progrtyp=%d\npgvers=%d\npgblvers=%d\nflashcode=%d\npgfileanz=%d\n", progrout::PROGRTYP,
+                progrout::PGVERS, progrout::PGBLVERS, progrout::FLASHCODE, progrout::PGFILEANZ);
+  }
   bool directoryRead = false;
   if (answered && progrout::PROGRTYP == progrout::VARDO) {
     directoryRead = progrout::READFILELISTFROMVARDO();
     if (directoryRead) {
+      Json slots = Json::array();
       for (size_t i = 0; i < progrout::FLNMRECARY.size(); ++i) {
         const auto& e = progrout::FLNMRECARY[i];
-        std::printf("slot=%zu vnr=%d name=%s\n", i + 1, e.VNR, printableName(e.FN).c_str());
+        slots.push_back(Json{{"slot", i + 1}, {"vnr", e.VNR}, {"name", e.FN}});
+        if (text) std::printf("slot=%zu vnr=%d name=%s\n", i + 1, e.VNR, printableName(e.FN).c_str());
       }
+      report().fields["slots"] = slots;
     }
   }
+  const std::string failure = answered ? std::string() : noProgrammerText(port);
   link.release();
   std::fflush(stdout);
 
-  if (!answered) {
-    std::fprintf(stderr, "vardo-cli: no programmer answered on %s\n", port.c_str());
-    return kExitFailed;
-  }
+  if (!answered) return fail(failure);
   if (progrout::PROGRTYP == progrout::VARDO && !directoryRead) {
-    std::fprintf(stderr, "vardo-cli: the slot directory could not be read\n");
+    const std::string warning = say("the slot directory could not be read", "das Verzeichnis der Plaetze war nicht lesbar");
+    std::fprintf(stderr, "vardo-cli: %s\n", warning.c_str());
+    addMessage("warning", warning);
   }
   return kExitOk;
 }

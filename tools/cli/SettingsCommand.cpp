@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "Command.h"
+#include "Options.h"
+#include "Report.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
 #include "settings/DefaultData.h"
@@ -17,18 +19,19 @@ int runSettings(const Command& self, const std::vector<std::string>& args) {
   const std::string path = programFile(CoTypVar::DEFAULTFILENAME);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "vardo-cli: no settings file %s\n", path.c_str());
-    return kExitFailed;
+    return fail(say("no settings file ", "keine Einstellungsdatei ") + path);
   }
   CoTypVar::resetState();
   CoVarStd::resetState();
   CoTypVar::setDefaultData();
   // Read only: unlike the program's start, a missing or unreadable file is not created.
   if (!CoTypVar::readDefaultDataFile(path)) {
-    std::fprintf(stderr, "vardo-cli: cannot read %s\n", path.c_str());
-    return kExitFailed;
+    return fail(say("cannot read ", "nicht lesbar: ") + path);
   }
   const std::vector<std::string> lines = CoTypVar::defaultDataLines();
+  report().fields["file"] = path;
+  report().fields["lines"] = lines;
+  if (jsonOutput()) return kExitOk;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::printf("%zu=", i + 1);
     std::fwrite(lines[i].data(), 1, lines[i].size(), stdout);  // texts may hold any byte

@@ -8,7 +8,9 @@
 #include "CountingClock.h"
 #include "FormatArg.h"
 #include "Options.h"
+#include "Plan.h"
 #include "PortArg.h"
+#include "Report.h"
 
 #include "app/TFMain.h"
 #include "buffer/MemRout.h"
@@ -77,6 +79,7 @@ class Session {
   bool usePort(const OptionArgs& a, std::string& error) {
     return link_.useRequired(flagValue(a.flags, "port"), error);
   }
+  const std::string& portName() const { return link_.name(); }
 
   // The connection check of the main window's activation: identity, flash code, slot count.
   bool connectionCheck() {
@@ -137,6 +140,18 @@ bool needPort(const Command& self, Session& s, OptionArgs& a, int& exitCode) {
   return true;
 }
 
+// The port, checked for a programmer (with the port's reason when none answered); with `plan`
+// set the port and programmer plan lines follow.
+bool needProgrammer(const Command& self, Session& s, OptionArgs& a, bool plan, int& exitCode) {
+  if (!needPort(self, s, a, exitCode)) return false;
+  if (!checkProgrammer(s.portName())) {
+    exitCode = fail(noProgrammerText(s.portName()));
+    return false;
+  }
+  if (plan) planPortAndProgrammer(s.portName());
+  return true;
+}
+
 bool formatOf(const Command& self, OptionArgs& a, int32_t& format, int& exitCode) {
   format = RWFiles::INTSTHEX;
   if (!a.flags.count("format")) return true;
@@ -150,9 +165,14 @@ bool formatOf(const Command& self, OptionArgs& a, int32_t& format, int& exitCode
 }
 
 void printDirectory(Session& s) {
+  Json slots = Json::array();
   for (int n = 1; n <= progrout::PGFILEANZ; ++n) {
-    std::printf("%s\n", s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption.c_str());
+    const std::string& caption = s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption;
+    const auto& entry = progrout::FLNMRECARY[size_t(n - 1)];
+    slots.push_back(Json{{"slot", n}, {"empty", entry.VNR == 255}, {"version", entry.VNR}, {"caption", caption}});
+    if (!jsonOutput()) std::printf("%s\n", caption.c_str());
   }
+  report().fields["slots"] = slots;
 }
 
 int runSlotStore(std::vector<std::string> in) {
@@ -166,7 +186,7 @@ int runSlotStore(std::vector<std::string> in) {
   const auto slot = parseNumber(a.positional[0], 10, 1, 16);
   if (!slot) return usageError(self, "slot '" + a.positional[0] + "' is not a number from 1 to 16");
   int32_t format = 0;
-  if (!formatOf(self, a, format, rc) || !needPort(self, s, a, rc)) return rc;
+  if (!formatOf(self, a, format, rc) || !needProgrammer(self, s, a, true, rc)) return rc;
 
   // As opening the file and the main window's activation would: the settings remembered for the
   // file, the image in the buffer, the programmer's storage known for the size limits.
@@ -178,25 +198,38 @@ int runSlotStore(std::vector<std::string> in) {
   if (!loaded.empty()) {
     return fail(loaded);
   }
+  report().fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+                                  {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
+                                  {"info", MemRout::DATAINFO}};
+  report().fields["slot"] = *slot;
+  planLine(say("store ", "speichern: ") + CoTypVar::AKTFILENAME + " (" +
+           std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) + " Bytes) " + say("in slot ", "in Platz ") +
+           std::to_string(*slot) + say(", replacing what it holds", ", ersetzt dessen Inhalt"));
   CountingClock counting;
   setClock(&counting);
   const int64_t start = wallMs();
   if (s.connectionCheck() && progrout::PROGRTYP == progrout::VARDO && *slot > progrout::PGFILEANZ) {
-    std::fprintf(stderr, "vardo-cli: the programmer has %d slots; slot %d does not exist\n", progrout::PGFILEANZ,
-                 *slot);
     setClock(nullptr);
-    return kExitFailed;
+    return fail(say("the programmer has " + std::to_string(progrout::PGFILEANZ) + " slots; slot " +
+                        std::to_string(*slot) + " does not exist",
+                    "der Programmer hat " + std::to_string(progrout::PGFILEANZ) + " Plaetze; Platz " +
+                        std::to_string(*slot) + " gibt es nicht"));
   }
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
   setClock(nullptr);
+  report().fields["time_ms"] = wallMs() - start;
   if (timing) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)(wallMs() - start),
                  (long long)counting.slept);
   }
-  if (!s.main.StatusMsg.text.empty()) std::fprintf(stderr, "vardo-cli: %s\n", s.main.StatusMsg.text.c_str());
-  if (!s.storeReported) return kExitFailed;
+  if (!s.storeReported) {
+    return fail(s.main.StatusMsg.text.empty() ? say("storing failed", "Speichern fehlgeschlagen")
+                                              : s.main.StatusMsg.text);
+  }
+  std::fprintf(stderr, "vardo-cli: %s\n", s.main.StatusMsg.text.c_str());
+  addMessage("info", s.main.StatusMsg.text);
   printDirectory(s);
   return kExitOk;
 }
@@ -208,7 +241,8 @@ int runSlotList(const std::vector<std::string>& in) {
   int rc = kExitOk;
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
-  if (!needPort(self, s, a, rc)) return rc;
+  if (!needProgrammer(self, s, a, false, rc)) return rc;
+  report().fields["programmer"] = programmerJson();
   s.main.MI_LOADFILELISTCLICK();
   if (s.ui.errorsShown > 0) return kExitFailed;
   printDirectory(s);
@@ -222,17 +256,15 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
   int rc = kExitOk;
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
-  if (!needPort(self, s, a, rc)) return rc;
+  if (!needProgrammer(self, s, a, true, rc)) return rc;
+  planLine(say("erase every slot of the programmer", "alle Plaetze des Programmers loeschen"));
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
-  if (s.ui.answer == Button::No) {
-    std::fprintf(stderr, "vardo-cli: declined (--no); nothing erased\n");
-    return kExitFailed;
-  }
+  if (s.ui.answer == Button::No) return fail(say("declined (--no); nothing erased", "abgelehnt (--no); nichts geloescht"));
   if (cancelledBySignal()) {
-    std::fprintf(stderr, "vardo-cli: cancelled; the remaining sectors were not erased\n");
-    return kExitFailed;
+    return fail(say("cancelled; the remaining sectors were not erased",
+                    "abgebrochen; die uebrigen Sektoren wurden nicht geloescht"));
   }
   return s.main.StatusMsg.text == s.main.LKORR("Bereit") ? kExitOk : kExitFailed;
 }
@@ -246,13 +278,12 @@ int runSlotScheme(const std::vector<std::string>& in) {
   if (a.positional.size() != 1 || (a.positional[0] != "4" && a.positional[0] != "16")) {
     return usageError(self, "expected the slot count 4 or 16");
   }
-  if (!needPort(self, s, a, rc)) return rc;
+  if (!needProgrammer(self, s, a, true, rc)) return rc;
   const int32_t count = a.positional[0] == "4" ? 4 : 16;
+  planLine(say("erase the storage and switch it to ", "Speicher loeschen und umschalten auf ") + std::to_string(count) +
+           say(" slots", " Plaetze"));
   const SlotMenuFrame frame = s.frame();
-  if (s.ui.answer == Button::No) {
-    std::fprintf(stderr, "vardo-cli: declined (--no); nothing changed\n");
-    return kExitFailed;
-  }
+  if (s.ui.answer == Button::No) return fail(say("declined (--no); nothing changed", "abgelehnt (--no); nichts geaendert"));
   s.cancelOnSignal();
   if (count == 4) {
     MI_PGFILEANZ4CLICK(s.dialog, frame);
@@ -260,8 +291,8 @@ int runSlotScheme(const std::vector<std::string>& in) {
     MI_PGFILEANZ16CLICK(s.dialog, frame);
   }
   if (progrout::PROGRTYP != progrout::VARDO || progrout::PGFILEANZ != count) {
-    std::fprintf(stderr, "vardo-cli: the programmer did not report %d slots\n", count);
-    return kExitFailed;
+    return fail(say("the programmer did not report " + std::to_string(count) + " slots",
+                    "der Programmer meldet nicht " + std::to_string(count) + " Plaetze"));
   }
   printDirectory(s);
   return kExitOk;
@@ -289,31 +320,34 @@ int runDump(const std::vector<std::string>& in) {
     }
   } else {
     if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
-    if (!needPort(self, s, a, rc)) return rc;
+    if (!needProgrammer(self, s, a, false, rc)) return rc;
   }
   TShowRom viewer;
   viewer.FORMACTIVATE();
   viewer.selectSource(src->second);
   viewer.setAdr(*block);
   viewer.BTN_EINLESENCLICK();
-  for (const auto& line : viewer.RomWin) std::printf("%s\n", line.c_str());
+  report().fields["lines"] = viewer.RomWin;
+  if (!jsonOutput()) {
+    for (const auto& line : viewer.RomWin) std::printf("%s\n", line.c_str());
+  }
   return s.ui.errorsShown > 0 ? kExitFailed : kExitOk;
 }
 
 const std::string kPortUsage = "--port COM1..COM10|DEVICE";
 
 const CommandRegistration r1{Command{"slot-store",
-                                     "N FILE " + kPortUsage + " [--format FMT] [--lang de|en] [--timing]",
+                                     "N FILE " + kPortUsage + " [--format FMT] [--timing]",
                                      "store an image file in programmer slot N (1..16); prints the slot directory "
                                      "(FMT default intel)",
                                      runSlotStore}};
-const CommandRegistration r2{Command{"slot-list", kPortUsage + " [--lang de|en]",
+const CommandRegistration r2{Command{"slot-list", kPortUsage + "",
                                      "read the programmer's slot directory and print one caption per slot",
                                      runSlotList}};
-const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no] [--lang de|en]",
+const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no]",
                                      "erase all slots of the programmer (Ctrl-C stops after the current sector)",
                                      runSlotEraseAll}};
-const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no] [--lang de|en]",
+const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no]",
                                      "erase the programmer's storage and switch it to 4 or 16 slots",
                                      runSlotScheme}};
 const CommandRegistration r5{Command{"dump",

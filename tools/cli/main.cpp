@@ -1,6 +1,11 @@
 // vardo-cli: the core of vardo from a shell. It never prompts; the exit code says how it went.
 #include "CancelSignal.h"
 #include "Command.h"
+#include "ConsoleUi.h"
+#include "Options.h"
+#include "Report.h"
+
+#include "settings/CoVarStd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +20,8 @@ std::vector<Command>& commandTable() {
 }
 
 int usageError(const Command& command, const std::string& text) {
+  report().exitReason = text;
+  addMessage("error", text);
   std::fprintf(stderr, "vardo-cli: %s\nusage: vardo-cli %s %s\n", text.c_str(), command.name.c_str(),
                command.usage.c_str());
   return kExitUsage;
@@ -32,8 +39,44 @@ void printHelp(std::FILE* out) {
     std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
   }
   std::fprintf(out,
-               "\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error, 130 "
+               "\nEvery command takes --lang de|en (messages; default en) and --json (one JSON object on "
+               "stdout).\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error, 130 "
                "cancelled by Ctrl-C or SIGTERM.\n");
+}
+
+// Takes the options every command shares out of `args`: --lang de|en and --json. False with
+// `error` set for a --lang without de or en.
+bool takeCommonOptions(std::vector<std::string>& args, std::string& error) {
+  using namespace vardo::cli;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--json") {
+      setJsonOutput(true);
+      continue;
+    }
+    std::string value;
+    if (a == "--lang") {
+      if (i + 1 >= args.size()) {
+        error = "--lang takes de or en";
+        return false;
+      }
+      value = args[++i];
+    } else if (a.rfind("--lang=", 0) == 0) {
+      value = a.substr(7);
+    } else {
+      rest.push_back(a);
+      continue;
+    }
+    const auto language = parseLanguage(value);
+    if (!language) {
+      error = "--lang takes de or en";
+      return false;
+    }
+    setCliLanguage(*language);
+  }
+  args = std::move(rest);
+  return true;
 }
 
 }  // namespace
@@ -50,13 +93,27 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   installSignalHandlers();
+  messageSink() = [](const char* kind, const std::string& text) { addMessage(kind, text); };
   for (const auto& c : commandTable()) {
-    if (c.name == args[0]) {
-      const int rc = c.run(std::vector<std::string>(args.begin() + 1, args.end()));
-      if (rc == kExitOk || !cancelledBySignal()) return rc;
-      std::fprintf(stderr, "vardo-cli: cancelled\n");
-      return kExitCancelled;
+    if (c.name != args[0]) continue;
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::string error;
+    int exitCode;
+    if (!takeCommonOptions(rest, error)) {
+      exitCode = usageError(c, error);
+    } else {
+      vardo::CoVarStd::LANGUAGE = cliLanguage();
+      exitCode = c.run(rest);
+      if (exitCode != kExitOk && cancelledBySignal()) {
+        std::fprintf(stderr, "vardo-cli: cancelled\n");
+        exitCode = kExitCancelled;
+      }
     }
+    if (jsonOutput()) {
+      std::fflush(stdout);
+      std::printf("%s\n", finishedReport(c.name, exitCode).dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+    }
+    return exitCode;
   }
   std::fprintf(stderr, "vardo-cli: unknown command '%s' (see vardo-cli --help)\n", args[0].c_str());
   return kExitUsage;

@@ -31,7 +31,7 @@ uint8_t AvrTarget::flashAt(uint32_t a) const {
 
 void AvrTarget::programCell(uint32_t a, uint8_t b) {
   if (writeLocked()) return;
-  flash[a % flash.size()] &= b;
+  flash[a % flash.size()] &= stuckBit0 ? uint8_t(b | 0x01) : b;
 }
 
 void AvrTarget::erase() {

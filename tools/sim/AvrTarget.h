@@ -53,6 +53,8 @@ class AvrTarget {
   uint8_t fuseHigh = 0xD9;
   uint8_t fuseExt = 0xFF;
   uint8_t lock = 0xFF;
+  // A faulty chip: programming never clears bit 0 of a flash byte.
+  bool stuckBit0 = false;
 
  private:
   uint8_t flashAt(uint32_t a) const;

@@ -139,6 +139,12 @@ void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic
       report = 0;
       std::fprintf(stderr, "%s\n", statsText().c_str());
     }
+    if (swap_ && *swap_) {
+      *swap_ = 0;
+      const int boards = sim_.swapTarget();
+      std::fprintf(stderr, "vardo-sim: %s (boards so far: %d)\n",
+                   sim_.target().attached() ? "next board on the cable" : "board taken off the cable", boards);
+    }
     int64_t now = nowNs();
     sim_.advanceTo(now);
     flushAnswers(now);

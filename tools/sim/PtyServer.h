@@ -24,10 +24,13 @@ class PtyServer {
   const std::string& slaveName() const { return slaveName_; }
   // Serves until `stop` is set; prints the counters to stderr whenever `report` is set.
   void serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic_t& report);
+  // While serving, a set flag swaps the target (Simulator::swapTarget) and is cleared.
+  void setSwapFlag(volatile std::sig_atomic_t* swap) { swap_ = swap; }
   // The traffic and timing counters, one line.
   std::string statsText() const;
 
  private:
+  volatile std::sig_atomic_t* swap_ = nullptr;
   int64_t nowNs() const;
   void flushAnswers(int64_t now);
   void readRequests();

@@ -61,6 +61,8 @@ std::string usageText() {
          "Target and fixtures:\n"
          "  --processor CODE         processor code of the target chip (default 25, ATMEGA 128)\n"
          "  --no-target              no chip on the programming cable\n"
+         "  --faulty-board N         the Nth board on the cable does not take bit 0 (its verify fails)\n"
+         "  SIGUSR2                  takes the board off the cable, or puts the next (blank) one on\n"
          "  --fixture TYPE:PROC:VERSION  a fixture on the DMX line (repeatable)\n"
          "Timing and faults:\n"
          "  --pace                   wire time at 115200 baud 8N2 and device busy times\n"
@@ -108,6 +110,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.logFile)) return false;
     } else if (a == "--state") {
       if (!value(out.stateDir)) return false;
+    } else if (a == "--faulty-board") {
+      if (!value(v)) return false;
+      if (!toInt(v, 1, 1000000, n)) return bad(v);
+      o.faultyBoard = int(n);
     } else if (a == "--processor") {
       if (!value(v)) return false;
       if (!toInt(v, 0, 255, n) || !knownProcessor(n)) return bad(v);

@@ -35,6 +35,9 @@ struct Options {
   Identity identity = Identity::Vardo;
   bool startInBootloader = false;
   bool targetAttached = true;
+  // The board (1 = the one attached at start, then one more at each swap that puts one in) whose
+  // flash keeps bit 0 of every byte set, so that its verify fails; 0: none.
+  int faultyBoard = 0;
   std::vector<FixtureSpec> fixtures;
   // Wire time at 115200 baud 8N2 and the device's busy times; without it answers come at once.
   bool pace = false;

@@ -22,6 +22,16 @@ Simulator::Simulator(const Options& options)
   for (const auto& f : options.fixtures) dmx_.fixtures.emplace_back(f.deviceType, f.processor, f.version);
   std::memcpy(ram_.data() + kBannerAt, kBanner, sizeof kBanner - 1);
   if (options.startInBootloader) setMode(Mode::Bootloader);
+  if (options.targetAttached) boards_ = 1;
+  target_.stuckBit0 = boards_ == options.faultyBoard;
+}
+
+int Simulator::swapTarget() {
+  const bool putOn = !target_.attached();
+  if (putOn) ++boards_;
+  target_ = AvrTarget(target_.processor(), putOn);
+  target_.stuckBit0 = putOn && boards_ == options_.faultyBoard;
+  return boards_;
 }
 
 int64_t Simulator::Stats::wireInNs() const { return bytesIn * pacing::kWireByteNs; }

@@ -61,6 +61,9 @@ class Simulator {
   Faults& faults() { return faults_; }
   // Replaces the target (state files, tests).
   void setTarget(const AvrTarget& t) { target_ = t; }
+  // The operator's hand at a production line: takes the attached board off the cable, or puts
+  // the next, blank board on (the --faulty-board one is faulty). Returns the board count so far.
+  int swapTarget();
   void setMode(Mode m);
 
   struct Stats {
@@ -73,6 +76,7 @@ class Simulator {
   const Stats& stats() const { return stats_; }
 
  private:
+  int boards_ = 0;  // boards put on the cable so far
   struct Out {
     uint8_t byte;
     int64_t readyNs;

@@ -13,9 +13,11 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t reportRequested = 0;
+volatile std::sig_atomic_t swapRequested = 0;
 
 void onStop(int) { stopRequested = 1; }
 void onReport(int) { reportRequested = 1; }
+void onSwap(int) { swapRequested = 1; }
 
 void installSignals() {
   struct sigaction sa {};
@@ -26,6 +28,8 @@ void installSignals() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = onReport;
   sigaction(SIGUSR1, &sa, nullptr);
+  sa.sa_handler = onSwap;
+  sigaction(SIGUSR2, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
   }
   std::printf("vardo-sim: serving on %s (%s)\n", cl.linkPath.c_str(), server.slaveName().c_str());
   std::fflush(stdout);
+  server.setSwapFlag(&swapRequested);
   server.serve(stopRequested, reportRequested);
   int rc = 0;
   if (!cl.stateDir.empty() && !saveState(sim, cl.stateDir, error)) {

@@ -1,0 +1,17 @@
+#pragma once
+// --processor of the programmer commands: a code of the catalogue (25) or a catalogue name in any
+// letter case, with or without blanks ("ATMEGA 328", "atmega328", "ATmega48" for code 20).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vardo::cli {
+
+// The catalogue code for `text`; nullopt for a code or name the catalogue does not know.
+std::optional<int32_t> parseProcessorArg(const std::string& text);
+
+// "--processor X is not a processor of the catalogue (vardo-cli processors lists them)", in the
+// command line's language.
+std::string unknownProcessorText(const std::string& text);
+
+}  // namespace vardo::cli
