@@ -3,6 +3,7 @@
 #include "link/D2XXUnit.h"
 #include "link/SerialPort.h"
 #include "link/TermiosPort.h"
+#include "settings/ProgramFolder.h"
 #include "ui/Clock.h"
 
 #include <sys/stat.h>
@@ -40,9 +41,10 @@ std::string portPath;
 const char* const kDescriptions[] = {"VARDO2", "USB <-> Serial Converter", "USB <-> Serial Cable",
                                      "NUX Vardo", "FT245R USB FIFO"};
 
-// The link log: one line per call, in the current working directory.
+// The link log: one line per call, in the program folder (not the working folder, which for an
+// installed program is wherever it was started from).
 void APPENDSIOLOGFILE(const std::string& TXT, int32_t DATA) {
-  std::ofstream log("SioLogW.TXT", std::ios::binary | std::ios::app);
+  std::ofstream log(programFile("SioLogW.TXT"), std::ios::binary | std::ios::app);
   log << TXT;
   if (DATA != 2147483647) log << "  " << DATA;
   log << "\r\n";
@@ -198,7 +200,7 @@ std::string GETPORTNAME(int32_t PNR) {
 
 void USBFLAGSLOESCHEN() {
   for (int n = 1; n <= 255; ++n) {
-    const std::string name = "COM" + std::to_string(n);
+    const std::string name = programFile("COM" + std::to_string(n));
     struct stat st {};
     // Only plain files: a folder or a link of that name (a simulator's pty link) is left alone.
     if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(name.c_str());
