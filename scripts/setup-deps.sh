@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation
   srecord
   ccache
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -78,6 +78,7 @@ class Station {
     std::error_code ec;
     fs::create_hard_link(VARDO_CLI, cli(), ec);
     if (ec) fs::copy_file(VARDO_CLI, cli(), ec);
+    write("vardo.portable", "");  // the station's files stay beside its vardo-cli
   }
   std::string cli() const { return folder_ + "/vardo-cli"; }
   std::string file(const std::string& name) const { return folder_ + "/" + name; }

@@ -3,6 +3,7 @@
 #include "link/MemoryBridge.h"
 #include "link/LinkFixture.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace vardo::test {
@@ -73,6 +74,17 @@ TEST_F(ComRtBridgeTest, LogIsAppendedAtEveryEnumeration) {
   open();
   open();
   EXPECT_EQ(dir.read("SioLogW.TXT"), kLog + "Other/\r\n" + kLog + "Other/\r\n");
+}
+
+TEST_F(ComRtBridgeTest, LogGoesToTheProgramFolderWhereverTheProgramWasStarted) {
+  TempDir work;
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  bridge.addDevice("Other");
+  createRecorded();
+  open();
+  EXPECT_EQ(dir.read("SioLogW.TXT"), kLog + "Other/\r\n");
+  EXPECT_FALSE(std::filesystem::exists(work.file("SioLogW.TXT")));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }
 
 TEST_F(ComRtBridgeTest, HealthyBridgeStaysOpenForTheRun) {

@@ -1,5 +1,6 @@
 // vardo-cli: the core of vardo from a shell. It never prompts; the exit code says how it went.
 #include "Command.h"
+#include "settings/ProgramFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,8 @@ void printHelp(std::FILE* out) {
   for (const auto& c : table) {
     std::fprintf(out, "  %s %s\n      %s\n", c.name.c_str(), c.usage.c_str(), c.summary.c_str());
   }
-  std::fprintf(out, "\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error.\n");
+  std::fprintf(out, "\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error.\n\n%s",
+               vardo::programFolderHelp().c_str());
 }
 
 }  // namespace
