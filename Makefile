@@ -1,10 +1,14 @@
 # make run  : install what is missing, build (release) and start the program
 # make test : install what is missing, build with sanitizers and run every test
+# make install   : build (release) and install under PREFIX (default /usr/local; DESTDIR honoured)
+# make uninstall : remove what make install installed
+# make package   : build (release) and make the Debian package build/release/vardo_<version>_<arch>.deb
 JOBS ?= $(shell nproc)
 BUILD_TEST ?= build/test
 BUILD_RELEASE ?= build/release
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench clean install uninstall package
 
 all: build
 
@@ -27,6 +31,22 @@ test: deps $(BUILD_TEST)/CMakeCache.txt
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+	@# The desktop's caches of menu entries, file types and icons (only for a live system).
+	@if [ -z "$(DESTDIR)" ]; then \
+	  command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications || true; \
+	  command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime || true; \
+	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor || true; \
+	fi
+
+uninstall:
+	@test -f $(BUILD_RELEASE)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD_RELEASE)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD_RELEASE)/install_manifest.txt
+
+package: build
+	cd $(BUILD_RELEASE) && cpack -G DEB
 
 run: build
 	@bash scripts/run.sh $(BUILD_RELEASE)

@@ -15,6 +15,10 @@ for f in "$program" "$simulator"; do
   fi
 done
 
+# The marker keeps this copy's settings, journals and port map beside it, in the build tree,
+# instead of the per-user folder an installed program uses.
+touch "$(dirname "$program")/vardo.portable"
+
 state="$build/sim-state"
 link="$build/sim-link/vardo-sim.pty"
 mkdir -p "$state" "$(dirname "$link")"
@@ -54,7 +58,6 @@ else
   echo "run: using the existing $portmap"
 fi
 
-# The working folder takes the link log and loses stale "COMn" files at start: the program folder,
-# not the source tree. Not exec: the trap stops the simulator when the program ends.
+# Not exec: the trap stops the simulator when the program ends.
 cd "$(dirname "$program")"
 "$program"

@@ -12,6 +12,7 @@ PACKAGES=(
   srecord
   nlohmann-json3-dev
   ccache
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

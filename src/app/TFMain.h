@@ -137,6 +137,11 @@ class TFMain : public Window {
   // A file dropped on the window: opened like Open with `path` as the chosen file. A folder or a
   // path that is no file changes nothing but the status line.
   void openDroppedFile(const std::string& path);
+  // The file named when the program is started (`vardo FILE`, "open with" of a file manager),
+  // after the creation and before the first activation: it becomes the current file like a file
+  // chosen with Open, in the format its extension names (else the remembered one); the first
+  // activation then reads it and shows the result in the status line.
+  void openStartFile(const std::string& path);
 
   // ---- Quick-Prog list -------------------------------------------------------------------------
   void LOADQUICKFILE(int32_t N);

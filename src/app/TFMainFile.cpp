@@ -83,6 +83,16 @@ void TFMain::openDroppedFile(const std::string& path) {
   REFRESHINFO();
 }
 
+void TFMain::openStartFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::string full = ec ? path : absolute.lexically_normal().string();
+  CoTypVar::AKTFILENAME = CoTypVar::limitText(full, CoTypVar::MAXTEXTLEN);
+  CoTypVar::AKTFILEPATH = CoTypVar::limitText(folderOf(full), CoTypVar::MAXTEXTLEN);
+  CoTypVar::GETPROZFILEASS();
+  CoTypVar::FILEFORMAT = RWFiles::formatForFileName(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+}
+
 void TFMain::MI_SAVEDATACLICK() {
   StatusMsg.text.clear();
   if (auto chosen = ui().saveFileDialog(fileRequest())) {

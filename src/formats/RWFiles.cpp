@@ -11,6 +11,7 @@
 #include "ui/Ui.h"
 
 #include <array>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <cerrno>
@@ -105,6 +106,28 @@ std::string GETFILETYPSTR(int32_t FILEFORMAT) {
   const FormatEntry* f = findFormat(FILEFORMAT);
   if (!f) return byLanguage("Unknown format", "Unbekanntes Format");
   return byLanguage(f->nameEn, f->nameDe);
+}
+
+int32_t formatForFileName(const std::string& name, int32_t remembered) {
+  struct Extension {
+    const char* ext;
+    int32_t code;
+    bool exact;  // names the record type itself, not only the reader
+  };
+  static constexpr Extension kExtensions[] = {
+      {".hex", INTSTHEX, false}, {".s19", MOTS1, true},   {".s28", MOTS2, true},   {".s37", MOTS3, true},
+      {".srec", MOTS3, false},   {".mot", MOTS3, false},  {".bin", BINFILE, false}};
+  const auto dot = name.find_last_of("./");
+  if (dot == std::string::npos || name[dot] != '.') return remembered;
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const Extension& e : kExtensions) {
+    if (ext != e.ext) continue;
+    const FormatEntry* kept = findFormat(remembered);
+    const bool sameReader = kept && kept->reader == findFormat(e.code)->reader;
+    return sameReader && !e.exact ? remembered : e.code;
+  }
+  return remembered;
 }
 
 bool englishMessages() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }

@@ -45,6 +45,11 @@ std::string LOADFILE(const std::string& AKTFILENAME, int32_t FILETYP);
 std::string SAVEFILE(const std::string& AKTFILENAME, int32_t FILETYP);
 // Display name of a format code in the current language ("Unknown format" for any other code).
 std::string GETFILETYPSTR(int32_t FILEFORMAT);
+// The format a file's name extension names, letter case ignored: ".hex" Intel standard, ".s19"
+// S1, ".s28" S2, ".s37" S3, ".srec" and ".mot" S3, ".bin" binary. A `remembered` code of the
+// same reader is kept (Intel extended for ".hex", any Motorola code for ".srec" and ".mot"),
+// and so is `remembered` for any other name.
+int32_t formatForFileName(const std::string& name, int32_t remembered);
 
 // ---------------------------------------------------------------------------------------------
 // Conventions shared by the readers and writers.

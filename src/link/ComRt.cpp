@@ -5,6 +5,7 @@
 #include "link/SerialPort.h"
 #include "link/TermiosPort.h"
 #include "settings/FileWrite.h"
+#include "settings/ProgramFolder.h"
 #include "ui/Clock.h"
 
 #include <sys/stat.h>
@@ -42,12 +43,13 @@ std::string bridgeDescription;
 const char* const kDescriptions[] = {"VARDO2", "USB <-> Serial Converter", "USB <-> Serial Cable",
                                      "NUX Vardo", "FT245R USB FIFO"};
 
-// The link log: one line per call, in the current working directory. Only a regular file is
-// written, so that a pipe or device of that name cannot block the link.
+// The link log: one line per call, in the program folder (not the working folder, which for an
+// installed program is wherever it was started from). Only a regular file is written, so that a
+// pipe or device of that name cannot block the link.
 void APPENDSIOLOGFILE(const std::string& TXT, int32_t DATA) {
   std::string line = TXT;
   if (DATA != 2147483647) line += "  " + std::to_string(DATA);
-  CoTypVar::appendToFile("SioLogW.TXT", line + "\r\n");
+  CoTypVar::appendToFile(programFile("SioLogW.TXT"), line + "\r\n");
 }
 
 // Index of the attached device to use, or -1. Its description goes to SDD.
@@ -214,7 +216,7 @@ std::string GETPORTNAME(int32_t PNR) {
 
 void USBFLAGSLOESCHEN() {
   for (int n = 1; n <= 255; ++n) {
-    const std::string name = "COM" + std::to_string(n);
+    const std::string name = programFile("COM" + std::to_string(n));
     struct stat st {};
     // Only plain files: a folder or a link of that name (a simulator's pty link) is left alone.
     if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(name.c_str());

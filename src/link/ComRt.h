@@ -53,7 +53,8 @@ void CLEARINCOM();
 void DELAYMS(uint16_t DLY);
 // "COM1" ... "COM10" for 1 ... 10; "COM1" for any other number.
 std::string GETPORTNAME(int32_t PNR);
-// Deletes the regular files named "COM1" ... "COM255" in the current working directory.
+// Deletes the regular files named "COM1" ... "COM255" in the program folder (only there: files of
+// that name in the folder the program was started from belong to the user).
 void USBFLAGSLOESCHEN();
 
 // What the last OPENCOM reached: the USB bridge's device description when the bridge is in use,

@@ -229,6 +229,40 @@ TEST_F(FileMenuTest, ADroppedFileOfAnotherFormatGetsTheReadersMessage) {
   EXPECT_EQ(main.MemSize.text, "16 Bytes");
 }
 
+TEST_F(FileMenuTest, AStartFileIsReadInTheFormatOfItsExtension) {
+  std::filesystem::create_directory(dir.file("images"));
+  const std::string path = imageFile("images/app.hex", intelFile(0, 64));
+  main.FORMCREATE();
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;  // remembered from the last run
+  main.openStartFile("images/./app.hex");   // relative to the working folder
+  main.FORMACTIVATE();
+  EXPECT_EQ(CoTypVar::AKTFILENAME, path);
+  EXPECT_EQ(CoTypVar::AKTFILEPATH, dir.path() + "/images/");
+  EXPECT_EQ(CoTypVar::FILEFORMAT, RWFiles::INTSTHEX);
+  EXPECT_EQ(main.StatusMsg.text, "");
+  EXPECT_EQ(main.MemSize.text, "64 Bytes");
+}
+
+TEST_F(FileMenuTest, AStartFileWithoutAKnownExtensionTakesTheRememberedFormat) {
+  const std::string path = imageFile("fw.img", countingBytes(300));
+  main.FORMCREATE();
+  CoTypVar::AKTFILENAME = path;
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  CoTypVar::SETPROZFILEASS();
+  CoTypVar::AKTFILENAME.clear();
+  CoTypVar::FILEFORMAT = RWFiles::INTSTHEX;
+  main.openStartFile(path);
+  main.FORMACTIVATE();
+  EXPECT_EQ(CoTypVar::FILEFORMAT, RWFiles::BINFILE);
+  EXPECT_EQ(main.MemSize.text, "300 Bytes");
+
+  // A missing start file is named in the status line.
+  main.openStartFile(dir.file("gone.s19"));
+  main.FORMACTIVATE();
+  EXPECT_EQ(CoTypVar::FILEFORMAT, RWFiles::MOTS1);
+  EXPECT_EQ(main.StatusMsg.text, "Error :  File not found  : " + dir.file("gone.s19"));
+}
+
 class QuickProgTest : public FileMenuTest {
  protected:
   QuickProgTest() {

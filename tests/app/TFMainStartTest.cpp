@@ -53,6 +53,19 @@ TEST_F(StartTest, CreationLoadsTheSettingsAndPreparesTheWindow) {
   EXPECT_GT(MemRout::MEMSTARTADR, MemRout::MEMSTOPADR);  // empty buffer
 }
 
+TEST_F(StartTest, StaleComFilesGoOnlyFromTheProgramFolder) {
+  // Started from another folder (an installed program started from a shell): files named COMn
+  // there belong to the user.
+  TempDir work;
+  work.write("COM3", "the user's");
+  dir.write("COM3", "stale");
+  std::filesystem::current_path(work.path());
+  main.FORMCREATE();
+  EXPECT_EQ(work.read("COM3"), "the user's");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("COM3")));
+  std::filesystem::current_path(dir.path());
+}
+
 TEST_F(StartTest, AFreshStartCreatesTheSettingsFile) {
   main.FORMCREATE();
   EXPECT_TRUE(std::filesystem::exists(dir.file("DefaultW.dat")));

@@ -1,7 +1,8 @@
 #pragma once
 // Running vardo-cli (path in VARDO_CLI) and vardo-sim (VARDO_SIM) as processes of their own, on
 // a pseudo-terminal, in real time. vardo-cli keeps its settings and journals in the folder of its
-// program file, so every station starts from a hard link of it in a fresh folder of its own.
+// program file (the marker vardo.portable beside it), so every station starts from a hard link
+// of it in a fresh folder of its own.
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ class Station {
     std::error_code ec;
     fs::create_hard_link(VARDO_CLI, cli(), ec);
     if (ec) fs::copy_file(VARDO_CLI, cli(), ec);
+    write("vardo.portable", "");  // the station's files stay beside its vardo-cli
   }
   std::string cli() const { return folder_ + "/vardo-cli"; }
   std::string file(const std::string& name) const { return folder_ + "/" + name; }

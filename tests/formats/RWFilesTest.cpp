@@ -213,6 +213,24 @@ TEST_F(RWFilesTest, SaveDispatchesByCode) {
   EXPECT_EQ(MEMSTOPADR, 0x103);
 }
 
+TEST(FormatForFileNameTest, ExtensionNamesTheFormat) {
+  struct Row {
+    const char* name;
+    int32_t remembered;
+    int32_t expected;
+  };
+  const Row rows[] = {
+      {"/a/fw.hex", BINFILE, INTSTHEX},   {"/a/FW.HEX", MOTS1, INTSTHEX},     {"/a/fw.hex", INTEXHEX, INTEXHEX},
+      {"/a/fw.s19", MOTS3, MOTS1},        {"/a/fw.S28", INTSTHEX, MOTS2},     {"/a/fw.s37", MOTS1, MOTS3},
+      {"/a/fw.srec", BINFILE, MOTS3},     {"/a/fw.mot", INTSTHEX, MOTS3},     {"/a/fw.srec", MOTS2, MOTS2},
+      {"/a/fw.bin", INTEXHEX, BINFILE},   {"/a/fw.Bin", BINFILE, BINFILE},    {"/a/fw.tek", TEKTHEX, TEKTHEX},
+      {"/a/fw.txt", HEXFILE, HEXFILE},    {"/a/fw", MOTS2, MOTS2},            {"/a.hex/fw", BINFILE, BINFILE},
+      {"/a/.hex", BINFILE, INTSTHEX},     {"/a/fw.hex.bak", MOTS1, MOTS1},    {"/a/fw.hex", 42, INTSTHEX}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(formatForFileName(r.name, r.remembered), r.expected) << r.name << " remembered " << r.remembered;
+  }
+}
+
 TEST_F(RWFilesTest, FileTypeNamesInBothLanguages) {
   struct Row {
     int32_t code;

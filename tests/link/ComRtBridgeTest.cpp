@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
+#include <filesystem>
 #include <optional>
 
 namespace vardo::test {
@@ -91,6 +91,17 @@ TEST_F(ComRtBridgeTest, ALogThatIsNoFileNeitherBlocksNorStopsTheLink) {
   ASSERT_EQ(::mkdir(dir.file("SioLogW.TXT").c_str(), 0700), 0);
   open();
   EXPECT_TRUE(ComRt::D2XXAKT && ComRt::D2XXRUN);
+}
+
+TEST_F(ComRtBridgeTest, LogGoesToTheProgramFolderWhereverTheProgramWasStarted) {
+  TempDir work;
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  bridge.addDevice("Other");
+  createRecorded();
+  open();
+  EXPECT_EQ(dir.read("SioLogW.TXT"), kLog + "Other/\r\n");
+  EXPECT_FALSE(std::filesystem::exists(work.file("SioLogW.TXT")));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }
 
 TEST_F(ComRtBridgeTest, HealthyBridgeStaysOpenForTheRun) {

@@ -1,4 +1,5 @@
-// vardo-cli settings FOLDER: the 97 values of a folder's "DefaultW.dat", as the program reads them.
+// vardo-cli settings [FOLDER]: the 97 values of a folder's "DefaultW.dat", as the program reads
+// them. Without FOLDER: the program folder in use, then its values once the file exists.
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -14,11 +15,22 @@ namespace vardo::cli {
 namespace {
 
 int runSettings(const Command& self, const std::vector<std::string>& args) {
-  if (args.size() != 1) return usageError(self, "expected one FOLDER");
-  setProgramFolder(args[0]);
+  if (args.size() > 1) return usageError(self, "expected at most one FOLDER");
+  const bool inUse = args.empty();
+  if (inUse) {
+    std::printf("folder=%s\n", programFolder().c_str());
+  } else {
+    setProgramFolder(args[0]);
+  }
   const std::string path = programFile(CoTypVar::DEFAULTFILENAME);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (inUse) {
+      // Not a failure: the folder is known, the program writes its settings at its first end.
+      std::fprintf(stderr, "vardo-cli: %s\n",
+                   say("no settings file " + path + " yet", "noch keine Einstellungsdatei " + path).c_str());
+      return kExitOk;
+    }
     return fail(say("no settings file ", "keine Einstellungsdatei ") + path);
   }
   CoTypVar::resetState();
@@ -43,8 +55,10 @@ int runSettings(const Command& self, const std::vector<std::string>& args) {
 Command settingsCommand() {
   Command c;
   c.name = "settings";
-  c.usage = "FOLDER";
-  c.summary = "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults)";
+  c.usage = "[FOLDER]";
+  c.summary =
+      "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults); "
+      "without FOLDER, first folder=<the program folder in use>, then its values";
   return c;
 }
 

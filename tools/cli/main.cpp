@@ -6,6 +6,7 @@
 #include "Report.h"
 
 #include "settings/CoVarStd.h"
+#include "settings/ProgramFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +42,8 @@ void printHelp(std::FILE* out) {
   std::fprintf(out,
                "\nEvery command takes --lang de|en (messages; default en) and --json (one JSON object on "
                "stdout).\nExit codes: 0 success, 1 the operation failed (message on stderr), 2 usage error, 130 "
-               "cancelled by Ctrl-C or SIGTERM.\n");
+               "cancelled by Ctrl-C or SIGTERM.\n\n%s",
+               vardo::programFolderHelp().c_str());
 }
 
 // Takes the options every command shares out of `args`: --lang de|en and --json. False with

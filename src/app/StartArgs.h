@@ -1,0 +1,22 @@
+#pragma once
+// The command line of the desktop program: `vardo [FILE]`, `vardo --help`, `vardo --version`.
+#include <string>
+#include <vector>
+
+namespace vardo {
+
+struct StartArgs {
+  bool help = false;
+  bool version = false;
+  std::string file;   // the image file to open at start; empty for none
+  std::string error;  // a usage error to report (exit code 2); empty when the line is fine
+};
+
+// `args` are the arguments after the program name, the toolkit's own options already removed.
+// "--" ends the options, so that a file whose name starts with '-' can be named.
+StartArgs parseStartArgs(const std::vector<std::string>& args);
+
+// The text of `vardo --help`.
+std::string startHelp();
+
+}  // namespace vardo
