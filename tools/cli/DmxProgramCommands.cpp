@@ -107,6 +107,14 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
     if (!code || CoTypVar::GETPROZSIZEINBYTE(*code) <= 0) {
       return usageError(cmd, "--processor " + it->second + " is not a processor code of the catalogue");
     }
+    // The page size comes from the processor: a processor other than the one the image was built
+    // for would have every page written in the wrong places of the fixtures.
+    if (MemRout::PROZNUMMER > 0 && *code != MemRout::PROZNUMMER && !a.switches.count("--force")) {
+      return fail("--processor " + std::to_string(*code) + " (" + CoTypVar::GETPROZNAME(*code) +
+                  ") contradicts the image's information block, which names " +
+                  std::to_string(MemRout::PROZNUMMER) + " (" + CoTypVar::GETPROZNAME(MemRout::PROZNUMMER) +
+                  "); --force programs with " + std::to_string(*code) + " anyway");
+    }
     CoTypVar::PROZTYP = *code;
   }
   if (MemRout::MEMSTOPADR < 10) return fail("Keine Daten im Puffer --> Daten laden.");
@@ -117,7 +125,8 @@ int runDmxProgram(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("dmx-program");
   FlagArgs a;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing"}, a, error)) {
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing", "--force"}, a,
+                  error)) {
     return usageError(cmd, error);
   }
   if (a.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -146,7 +155,7 @@ int runDmxProgram(const std::vector<std::string>& args) {
   if (a.switches.count("--timing")) s.printTiming();
   CoTypVar::SETPROZFILEASS();
   CoTypVar::SAVEDEFAULTDATA();
-  if (s.ui.errorsShown > 0 || dlg.LInfo.caption != UProgOverDmx::LKORR("Main-CPU starten...")) {
+  if (s.ui.errorsShown > 0 || !dlg.LASTRUNOK) {
     return fail(dlg.LInfo.caption.empty() ? "programming over DMX failed" : dlg.LInfo.caption);
   }
   return kExitOk;
@@ -190,7 +199,7 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
 const CommandRegistration dmxProgram{Command{
     "dmx-program",
     "FILE --port COMn|PATH [--same-version] [--format " + std::string(kFormatChoices) +
-        "] [--processor CODE] [--timing]",
+        "] [--processor CODE [--force]] [--timing]",
     "program the fixtures of the image's device type over the programmer's DMX line",
     runDmxProgram}};
 
