@@ -14,6 +14,7 @@
 #   bench/faults.sh                 # the full campaign (about 1200 runs; SEEDS=n changes it)
 #   bench/faults.sh --lean          # a few runs per workflow (what `make test` runs)
 #   JOBS=16 bench/faults.sh         # runs side by side (most of a run is the workflows' waits)
+#   FAULTS_LOG=runs.txt bench/faults.sh   # also keep one line per run
 #
 # The binaries are VARDO_CLI and VARDO_SIM, by default the sanitizer build in build/test (built
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
@@ -180,7 +181,7 @@ fi
 
 LEAN=0
 [[ ${1:-} == --lean ]] && LEAN=1
-JOBS=${JOBS:-$([[ $LEAN == 1 ]] && echo 8 || echo 12)}
+JOBS=${JOBS:-$([[ $LEAN == 1 ]] && echo 24 || echo 16)}
 SEEDS=${SEEDS:-15}
 
 CLI=${VARDO_CLI:-$ROOT/build/test/tools/cli/vardo-cli}
@@ -203,7 +204,8 @@ trap 'rm -f "$SPECS" "$RESULTS"' EXIT
 for wf in "${WORKFLOWS[@]}"; do echo "$wf clean 1"; done | xargs -P "$JOBS" -L 1 "$SELF" --one >"$RESULTS"
 while read -r wf _ _ _ _ bytes; do CLEAN_IN[$wf]=${bytes#bytes-in=}; done < <(grep -v '^  ' "$RESULTS")
 
-# profile name and simulator options
+# Profile name and simulator options, one profile a line (xargs -L joins a line that ends in a
+# blank with the next one).
 profiles() {
   local wf=$1 n=${CLEAN_IN[$1]:-1000} s
   if [[ $LEAN == 1 ]]; then
@@ -231,14 +233,14 @@ profiles() {
 for wf in "${WORKFLOWS[@]}"; do
   while read -r name opts; do
     if [[ $LEAN == 1 ]]; then
-      echo "$wf $name 1 $opts"
+      echo "$wf $name 1${opts:+ $opts}"
     else
       for seed in $(seq 2 $((SEEDS + 1))); do
         # Silent points spread over the run: each seed moves the point a little.
         if [[ $name == silent-* ]]; then
           echo "$wf $name $seed --silent-after $((${opts#--silent-after } + seed * 37 % 101 - 50))"
         else
-          echo "$wf $name $seed $opts"
+          echo "$wf $name $seed${opts:+ $opts}"
         fi
       done
     fi
@@ -250,6 +252,8 @@ if [[ $LEAN == 0 ]]; then
 fi
 xargs -P "$JOBS" -L 1 "$SELF" --one <"$SPECS" >>"$RESULTS"
 
+# One line per run (and where a run that was not plainly good or told kept its files).
+[[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
 grep '^  kept' -B1 "$RESULTS" | grep -v '^--' >&2 || true
 awk '!/^  / {
   key = $1; runs[key]++; total++; out[key, $4]++; all[$4]++
