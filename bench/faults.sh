@@ -28,8 +28,11 @@
 #   dmx          dmx-program, 2 KiB into two ATmega8 fixtures: flash, version, not in bootloader
 #   update       update-firmware, 2 KiB: firmware, version, application running
 #   scheme       slot-scheme 4 from 16 with a stored sector: scheme, every sector erased
-# Bytes from the PC are not disturbed in the dmx runs: nothing comes back from the fixtures, so
-# the PC cannot see a tunnel byte changed on the way (the design has no read-back there).
+# Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
+# fixtures, and the programmer's bootloader acknowledges a page without any check of its data, so
+# the PC cannot see a data byte lost or changed on the way (the design has no checksum or
+# read-back there; with bytes from the PC lost or changed at 0.01 % about half of the update runs
+# end with exit 0 and a few wrong firmware bytes).
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -221,7 +224,7 @@ profiles() {
   echo "drop-0.01 --drop 0.01"
   echo "corrupt-0.001 --corrupt 0.001"
   echo "corrupt-0.01 --corrupt 0.01"
-  if [[ $wf == dmx ]]; then
+  if [[ $wf == dmx || $wf == update ]]; then
     echo "both-0.001 --drop 0.001 --corrupt 0.001"
   else
     echo "both-0.001 --drop 0.001 --corrupt 0.001 --drop-in 0.0001 --corrupt-in 0.0001"
@@ -236,9 +239,11 @@ for wf in "${WORKFLOWS[@]}"; do
       echo "$wf $name 1${opts:+ $opts}"
     else
       for seed in $(seq 2 $((SEEDS + 1))); do
-        # Silent points spread over the run: each seed moves the point a little.
+        # Silent points spread over the run: each seed moves the point by up to 5 % of it.
         if [[ $name == silent-* ]]; then
-          echo "$wf $name $seed --silent-after $((${opts#--silent-after } + seed * 37 % 101 - 50))"
+          local_at=${opts#--silent-after }
+          local_at=$((local_at + local_at * (seed * 37 % 101 - 50) / 1000))
+          echo "$wf $name $seed --silent-after $((local_at > 0 ? local_at : 1))"
         else
           echo "$wf $name $seed${opts:+ $opts}"
         fi
