@@ -1,5 +1,6 @@
 #include "avr/ProgMenuCommands.h"
 
+#include "avr/ProgTexts.h"
 #include "buffer/MemRout.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
@@ -61,7 +62,10 @@ void PROZESSORLSCHEN1CLICK(AvrDialogs&, const ProgMenuFrame& frame) {
 void LOCKBITSSETZTEN1CLICK(AvrDialogs&, const ProgMenuFrame& frame) {
   runFrame(frame, false, false, [&] {
     if (!progrout::INITPROGMODE()) return;
-    progrout::PROGAVRLOCK(224);
+    if (!progrout::PROGAVRLOCK(224)) {
+      ui().messageBox(MsgKind::Error, Prog::LKORR("Lock - Bits nicht bestätigt !!!"), Buttons::Ok);
+      return;
+    }
     ui().messageBox(MsgKind::Information,
                     tr(frame, "Lock-Bits des AVR-Prozessors wurden gesetzt !!!"), Buttons::Ok);
   });

@@ -10,7 +10,7 @@ namespace {
 
 using Pair = std::pair<const char*, const char*>;
 
-constexpr std::array<Pair, 14> kTable{{
+constexpr std::array<Pair, 16> kTable{{
     {"AVR --> Reset Puls !!!", "AVR --> reset pulsed !!!"},
     {"AVR --> gestoppt !!!", "AVR --> deactivated !!!"},
     {"Prozessor löschen !!!", "Erase processor !!!"},
@@ -26,6 +26,9 @@ constexpr std::array<Pair, 14> kTable{{
     {"Datei erfolgreich geladen", "Read file successful"},
     {"Keine Verbindung um AVR-Prozessor", "Connection to AVR not ready"},
     {"Keine Verbindung zum Programmer", "Programmer not ready"},
+    // Appended to the error line when the programmer did not answer a lock or fuse command.
+    {"Lock - Bits nicht bestätigt !!!", "Lock - bits not confirmed !!!"},
+    {"Fuse - Bits nicht bestätigt !!!", "Fuse - bits not confirmed !!!"},
 }};
 
 bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }

@@ -1,5 +1,6 @@
 #include "avr/TProgAvr.h"
 
+#include "avr/ChipWalk.h"
 #include "avr/ProgTexts.h"
 #include "avr/TFSetBlSerNr.h"
 #include "avr/TextCut.h"
@@ -180,6 +181,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
 }
 
 bool TProgAvr::programAndCheck() {
+  unconfirmedStep_.clear();
   const int32_t snpp = TSTBLSERPATCHPOS();
   if (snpp > 0) {
     PATCHSERNR(snpp);
@@ -211,7 +213,12 @@ bool TProgAvr::programAndCheck() {
 
   if (ChSetLock.checked && ok) {
     showStep("Lock - Bits gesetzt !!!");
-    progrout::PROGAVRLOCK(252);
+    // Without an answer the lock command may never have reached the chip: an unlocked chip
+    // must not leave the line as programmed.
+    if (!progrout::PROGAVRLOCK(252)) {
+      ok = false;
+      unconfirmedStep_ = "Lock - Bits nicht bestätigt !!!";
+    }
     clock().sleepMs(100);
   }
   if (ChReset.checked && ok) {
@@ -237,6 +244,7 @@ void TProgAvr::finishRun(bool ok, int32_t snpp) {
   } else {
     LInfo.textColour = colours::Red;
     LInfo.caption = Prog::LKORR("Fehler beim Programmieren / Progr. abgebrochen !!!");
+    if (!unconfirmedStep_.empty()) LInfo.caption += " " + Prog::LKORR(unconfirmedStep_);
     ui().refresh(*this);
   }
 }
@@ -256,24 +264,20 @@ bool TProgAvr::verifyChip() {
   ProgBar.min = 0;
   ProgBar.max = stop;
   int32_t adr = 0;
+  std::array<int32_t, 16> values{};
+  const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
   while (adr <= stop && ok) {
     ProgBar.position = adr;
     step();
     if (PROGESC) ok = false;
     if (!ok) break;
-    if (progrout::PGVERS > 43) {
-      if (progrout::READAVRBLOCK(adr) == -1) {
-        ok = false;
-      } else {
-        for (int32_t i = 0; i < 16; ++i) {
-          if (progrout::RDBLK[i] != MemRout::READBYTE(adr + i)) ok = false;
-        }
-      }
-      adr += 16;
-    } else {
-      if (progrout::READAVRBYTE(adr) != MemRout::READBYTE(adr)) ok = false;
-      adr += 1;
+    const bool blockRead = progrout::PGVERS > 43;
+    const int32_t got = avr::readChipStep(adr, values, equal);
+    if (got == 0) ok = false;
+    for (int32_t i = 0; i < got; ++i) {
+      if (!equal(adr + i, values[size_t(i)])) ok = false;
     }
+    adr += blockRead ? 16 : 1;
   }
   return ok;
 }
@@ -323,7 +327,11 @@ bool TProgAvr::programPagewise() {
     if (!written && ok) progrout::PROGAVRPAGE();
     if (ok || PROGESC) break;
   }
-  progrout::PROGFUSEBITS(FUSEEXT, FUSEHIGH, FUSELOW);
+  // Written whatever the outcome; a fuse command without an answer fails a run that was good.
+  if (!progrout::PROGFUSEBITS(FUSEEXT, FUSEHIGH, FUSELOW) && ok) {
+    ok = false;
+    unconfirmedStep_ = "Fuse - Bits nicht bestätigt !!!";
+  }
   ProgBar.position = stop;
   BtnProgCancel.visible = false;
   step();

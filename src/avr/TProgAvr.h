@@ -93,6 +93,9 @@ class TProgAvr : public Window {
   bool programPagewise();
   bool verifyChip();
   void finishRun(bool ok, int32_t snpp);
+  // The step whose command the programmer did not answer (German key of the message table),
+  // named after the error line; empty when none.
+  std::string unconfirmedStep_;
   void resetButton(bool pulse);
   void step();
 };

@@ -56,9 +56,8 @@ void TVerifyAvr::compare() {
   (void)progrout::INITPROGMODE();
   int32_t stop = chipBytes - 1;
   if (MemRout::MEMSTOPADR < stop) stop = MemRout::MEMSTOPADR;
-  const bool ok = avr::walkChip(*this, VerifyBar, stop, [](int32_t adr, int32_t value) {
-    return value == MemRout::READBYTE(adr);
-  });
+  const auto equal = [](int32_t adr, int32_t value) { return value == MemRout::READBYTE(adr); };
+  const bool ok = avr::walkChip(*this, VerifyBar, stop, equal, equal);
   LASTRUNOK = ok;
   if (ok) {
     LInfo.caption = english() ? "Data and buffer are equal !!!"

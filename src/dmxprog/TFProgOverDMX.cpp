@@ -26,6 +26,9 @@ constexpr TextPair kMessages[] = {
     {"Main-CPU starten...", "Start Main-CPU..."},
     {"Bootloader starten ...", "Start boot loader..."},
     {"Programmierung abgebrochen !", "Programming canceled"},
+    {kContactLost,
+     "No answer from the programmer: the fixtures may be left in their bootloader, please repeat "
+     "the programming !"},
 };
 
 constexpr CaptionRow kCaptions[] = {
@@ -70,9 +73,9 @@ constexpr int32_t kHighWater = 30;
 constexpr int32_t kMaxRereads = 30;
 // Before a page is programmed the tunnel must be practically empty.
 constexpr int32_t kEmpty = 3;
-// The drain wait before a page also ends after this long: a programmer that answers but whose
-// level never falls (a garbled answer) must not keep the dialog waiting for ever. The tunnel
-// empties in well under a second.
+// The drain wait before a page ends after this long: a programmer that no longer answers, or whose
+// level never falls, has lost the stream, and the page is not programmed. The tunnel empties in
+// well under a second.
 constexpr int64_t kDrainLimitMs = 5000;
 
 size_t charCount(const std::string& s) {
@@ -157,6 +160,7 @@ void TFProgOverDMX::BTNBEENDENCLICK() {
 
 void TFProgOverDMX::BTNPROGOVDMXCLICK() {
   if (RUNNING) return;
+  contactLost_ = false;
   PB_ProgBuffer.position = 0;
   ProgBar.max = 100;
   ProgBar.position = 0;
@@ -224,7 +228,10 @@ void TFProgOverDMX::programFixtures() {
   do {
     const int32_t before = AKTADR;
     SENDPAGEDATA(PS);
-    PROGAPPLIKATION();
+    if (!PROGAPPLIKATION()) {
+      contactLost_ = true;
+      break;
+    }
     step();
     // The catalogue gives every processor a page of at least 32 bytes; without one the pointer
     // would never move.
@@ -232,7 +239,9 @@ void TFProgOverDMX::programFixtures() {
   } while (AKTADR <= end && !PROGESCFLG);
 
   PB_ProgBuffer.position = 0;
-  if (PROGESCFLG) {
+  if (contactLost_) {
+    showContactLost();
+  } else if (PROGESCFLG) {
     ProgBar.position = 0;
     showInfo("Programmierung abgebrochen !");
   } else {
@@ -261,14 +270,24 @@ void TFProgOverDMX::eraseFixtures() {
 
 // Step 12: every run ends here, also after a cancel, so that the fixtures leave their bootloader.
 void TFProgOverDMX::finishRun() {
-  INITPROGRAMMER();
+  // Without a programmer the stop frame goes nowhere: the fixtures stay in their bootloader.
+  const bool answered = INITPROGRAMMER();
   STOPBLOVERDMX();
+  if (RUNNING && !answered) contactLost_ = true;
+  if (contactLost_) showContactLost();
+  LASTRUNOK = RUNNING && !contactLost_ && !PROGESCFLG;
   ui().setBusyCursor(false);
   RUNNING = false;
   BtnProgOvDmx.enabled = true;
   BtnCancelProgOvDmx.enabled = false;
   BtnBeenden.enabled = true;
   ComRt::CLOSECOM();
+  ui().refresh(*this);
+}
+
+void TFProgOverDMX::showContactLost() {
+  showInfo(UProgOverDmx::kContactLost);
+  LInfo.textColour = colours::Red;
   ui().refresh(*this);
 }
 
@@ -304,17 +323,21 @@ void TFProgOverDMX::SENDPAGEDATA(int32_t PS) {
   }
 }
 
-void TFProgOverDMX::PROGAPPLIKATION() {
+bool TFProgOverDMX::PROGAPPLIKATION() {
   const int64_t start = clock().nowMs();
+  // A level read that got no answer tells nothing: the tunnel is asked again.
+  auto drained = [](int32_t level) { return level >= 0 && level < kEmpty; };
   int32_t level;
   do {
     level = GETPGDMXBUFFERLEVEL();
     bufferLevelToBar(level);
     step();
-  } while (level >= kEmpty && !PROGESCFLG && clock().nowMs() - start < kDrainLimitMs);
+  } while (!drained(level) && !PROGESCFLG && clock().nowMs() - start < kDrainLimitMs);
+  if (!drained(level) && !PROGESCFLG) return false;
   ComRt::DELAYMS(50);
   SENDBYTEOVERTUNNEL(UProgOverDmx::kProgramPage);
   ComRt::DELAYMS(50);
+  return true;
 }
 
 }  // namespace vardo

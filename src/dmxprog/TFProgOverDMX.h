@@ -20,6 +20,10 @@ namespace UProgOverDmx {
 TextTable messages();
 // The captions that TFProgOverDMX.SETLANGUAGE assigns.
 CaptionTable captions();
+// The text of a run that lost its programmer (German key of the message table).
+inline constexpr const char* kContactLost =
+    "Keine Antwort vom Programmer: die Geraete sind eventuell noch im Bootloader, bitte "
+    "Programmierung wiederholen !";
 // The dialog's translation: the input for LANGUAGE 1, the English text for 2, and "Text missing"
 // for an English text not in the table and for any other language.
 std::string LKORR(const std::string& text);
@@ -67,6 +71,8 @@ class TFProgOverDMX : public Window {
   bool RUNNING = false;
   // The next image address to send (the fixtures' write pointer, as far as the PC knows).
   int32_t AKTADR = 0;
+  // The last run went through: every page was sent and the programmer answered to the end.
+  bool LASTRUNOK = false;
 
   void FORMSHOW();
   void SETLANGUAGE(int32_t L);
@@ -78,7 +84,9 @@ class TFProgOverDMX : public Window {
   void CLEARAVRPROGPOINTER();
   void SENDWORD(int32_t X1, int32_t X2);
   void SENDPAGEDATA(int32_t PS);
-  void PROGAPPLIKATION();
+  // Waits until the tunnel is empty, then programs the page just sent. False (nothing sent)
+  // when the tunnel did not empty within its time limit: the programmer stopped answering.
+  bool PROGAPPLIKATION();
 
   // A file name as LSFName shows it: over 40 characters it becomes its first 10 characters,
   // "..\.." and its last 36 characters.
@@ -91,6 +99,9 @@ class TFProgOverDMX : public Window {
   // Steps 5 .. 11 of a run, with the programmer ready and the image reloaded.
   void programFixtures();
   void finishRun();
+  // Ends the run as failed: the red text that the fixtures may still be in their bootloader.
+  void showContactLost();
+  bool contactLost_ = false;
   void eraseFixtures();
   void bufferLevelToBar(int32_t level);
 };

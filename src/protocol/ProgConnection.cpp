@@ -12,6 +12,7 @@ int32_t PGVERS = 0;
 int32_t PGBLVERS = 0;
 int32_t FLASHCODE = 0;
 int32_t PGFILEANZ = 16;
+bool VERSIONSCOMPLETE = false;
 int32_t AKTADR = -1;
 int32_t AKTDMXADR = -1;
 std::array<int32_t, 16> RDBLK{};
@@ -23,6 +24,7 @@ void resetState() {
   PGBLVERS = 0;
   FLASHCODE = 0;
   PGFILEANZ = 16;
+  VERSIONSCOMPLETE = false;
   AKTADR = -1;
   AKTDMXADR = -1;
   RDBLK.fill(0);
@@ -75,14 +77,20 @@ bool identifyOnce() {
   return PROGRTYP == VARDO;
 }
 
+constexpr int kVersionRereads = 3;
+
 void readVersionData() {
   OUTCOM(kVersionData);
   PGVERS = INCOMFST();
   PGBLVERS = INCOMFST();
   FLASHCODE = INCOMFST();
   PGFILEANZ = INCOMFST();
+  VERSIONSCOMPLETE = PGVERS >= 0 && PGBLVERS >= 0 && FLASHCODE >= 0 && (PGFILEANZ == 4 || PGFILEANZ == 16);
   if (PGFILEANZ != 4) PGFILEANZ = 16;
 }
+
+// The answer of a lock or fuse command: true when one came.
+bool answered() { return INCOM() >= 0; }
 
 // After a time-out the programmer's pointer may or may not have moved: the next access must
 // send the address again.
@@ -90,9 +98,9 @@ void forgetAddressIfLost(int32_t answer) {
   if (answer < 0) AKTADR = -1;
 }
 
-// One ISP instruction (a, b, 0x00, data) through the instruction registers; answer dropped. The
+// One ISP instruction (a, b, 0x00, data) through the instruction registers: true when answered. The
 // registers are the low and middle address registers, so the address mirror is void afterwards.
-void ispInstruction(int32_t first, int32_t second, int32_t data) {
+bool ispInstruction(int32_t first, int32_t second, int32_t data) {
   OUTCOM(kIspFirst);
   OUTCOM(first);
   OUTCOM(kAdrMid);
@@ -101,8 +109,9 @@ void ispInstruction(int32_t first, int32_t second, int32_t data) {
   OUTCOM(0x00);
   OUTCOM(kIspExecute);
   OUTCOM(data & 0xFF);
-  INCOM();
+  const bool ok = answered();
   AKTADR = -1;
+  return ok;
 }
 
 }  // namespace
@@ -111,6 +120,7 @@ bool INITPROGRAMMER() {
   AKTADR = -1;
   FLASHCODE = 0;
   PGFILEANZ = 16;
+  VERSIONSCOMPLETE = false;
   for (int attempt = 0; attempt < kIdentifyAttempts; ++attempt) {
     if (identifyOnce()) {
       readVersionData();
@@ -131,6 +141,16 @@ bool TESTPROGRAMMERREADY() {
   AKTADR = -1;
   AKTDMXADR = -1;
   return INITPROGRAMMER();
+}
+
+bool CONFIRMVERSIONS() {
+  for (int i = 0; i < kVersionRereads && !VERSIONSCOMPLETE; ++i) {
+    // A late byte of the last answer must not be taken for the first of this one.
+    DELAYMS(10);
+    CLEARINCOM();
+    readVersionData();
+  }
+  return VERSIONSCOMPLETE;
 }
 
 bool INITPROGMODE() {
@@ -227,33 +247,31 @@ void PROGAVRPAGE() {
   INCOM();
 }
 
-void PROGAVRLOCK(int32_t DATA) {
-  if (CoTypVar::PROZTYP >= kFirstMegaCode) {
-    ispInstruction(0xAC, 0xE0, DATA);
-    return;
-  }
+bool PROGAVRLOCK(int32_t DATA) {
+  if (CoTypVar::PROZTYP >= kFirstMegaCode) return ispInstruction(0xAC, 0xE0, DATA);
   OUTCOM(kProgLock90S);
   OUTCOM(DATA & 0xFF);
-  INCOM();
+  return answered();
 }
 
-void PROGFUSEBITS(int32_t FE, int32_t FH, int32_t FL) {
+bool PROGFUSEBITS(int32_t FE, int32_t FH, int32_t FL) {
   CLEARINCOM();
-  if (CoTypVar::PROZTYP < kFirstMegaCode) return;
-  ispInstruction(0xAC, 0xA0, FL);
+  if (CoTypVar::PROZTYP < kFirstMegaCode) return true;
+  bool ok = ispInstruction(0xAC, 0xA0, FL);
   // The instruction code (0xF4) and the third byte (0xF0) are still in the registers.
   OUTCOM(kAdrMid);
   OUTCOM(0xA8);
   OUTCOM(kIspExecute);
   OUTCOM(FH & 0xFF);
-  INCOM();
+  ok = answered() && ok;
   if (CoTypVar::GETPROZEXFUSE(CoTypVar::PROZTYP)) {
     OUTCOM(kAdrMid);
     OUTCOM(0xA4);
     OUTCOM(kIspExecute);
     OUTCOM(FE & 0xFF);
-    INCOM();
+    ok = answered() && ok;
   }
+  return ok;
 }
 
 void ERASEAVR() {

@@ -30,6 +30,9 @@ extern int32_t PGVERS;     // firmware version byte (-1 when the answer was miss
 extern int32_t PGBLVERS;   // bootloader version byte
 extern int32_t FLASHCODE;  // code of the storage flash; 0 when unknown
 extern int32_t PGFILEANZ;  // storage slots: 4 or 16
+// The last version data came whole: all four answers arrived and the slot count was 4 or 16.
+// PGFILEANZ is otherwise a default, which must not choose what a command changes.
+extern bool VERSIONSCOMPLETE;
 
 // ---- Address mirrors and the last block read -----------------------------------------------
 
@@ -58,6 +61,10 @@ void resetState();
 bool INITPROGRAMMER();
 // Clears the identity and the mirrors, then INITPROGRAMMER: true when a programmer answered.
 bool TESTPROGRAMMERREADY();
+// True when the version data of the connection came whole (VERSIONSCOMPLETE); otherwise asks
+// for it again, up to 3 times, after dropping pending input. Called before a command whose
+// content depends on the slot count or the flash code.
+bool CONFIRMVERSIONS();
 // INITPROGRAMMER, then enters programming mode: true when the target answered 0x53.
 bool INITPROGMODE();
 // Lets the target run (0xD1).
@@ -76,10 +83,13 @@ int32_t PROGAVRBYTE(int32_t ADR, int32_t DATA);
 bool MOVEAVRPAGE(int32_t ADR, const TDATARY& DA);
 // Writes the loaded page (answer dropped).
 void PROGAVRPAGE();
-// Writes the lock byte: ISP instruction for codes >= 20, else the AT90S command 0xF3.
-void PROGAVRLOCK(int32_t DATA);
+// Writes the lock byte: ISP instruction for codes >= 20, else the AT90S command 0xF3. True when
+// the programmer answered (the answer's value is not evaluated); false means the command was
+// not confirmed.
+bool PROGAVRLOCK(int32_t DATA);
 // Writes low, high and (when the catalogue says so) extended fuse byte; nothing below code 20.
-void PROGFUSEBITS(int32_t FE, int32_t FH, int32_t FL);
+// True when every fuse command was answered (always true below code 20).
+bool PROGFUSEBITS(int32_t FE, int32_t FH, int32_t FL);
 // Chip erase, then 100 ms.
 void ERASEAVR();
 

@@ -69,6 +69,13 @@ void storeWithLinkOpen(TFFlashSave& dialog, const SlotMenuFrame& frame, int32_t 
     ui().messageBox(MsgKind::Plain, loadError, Buttons::Ok);
     return;
   }
+  // The slot count and the flash code choose the sectors that are erased: a default put in for
+  // an answer that did not come must not choose them.
+  if (PROGRTYP == VARDO && !CONFIRMVERSIONS()) {
+    setStatus(frame, tr(frame, "Fehler bei Datenuebertragung"));
+    ui().messageBox(MsgKind::Error, status(frame), Buttons::Ok);
+    return;
+  }
   // The file may have grown since the buffer was checked, and the connection check has just
   // reported the programmer's storage afresh.
   if (refusedBySizeLimit(frame)) return;
@@ -95,8 +102,13 @@ void switchSlotCount(TFFlashSave& dialog, const SlotMenuFrame& frame, int32_t co
   openLink();
   TESTPROGRAMMERREADY();
   dialog.SETLANGUAGE(CoVarStd::LANGUAGE);
-  dialog.ERASEDATAINFLASH();
-  // Sent also when the erase was refused or cancelled.
+  // Sent also when the erase was refused (another programmer type) or cancelled; not when the
+  // programmer's own answers did not come whole, since then the link is in doubt.
+  if (!dialog.ERASEDATAINFLASH() && PROGRTYP == VARDO) {
+    ComRt::CLOSECOM();
+    call(frame.refreshInfo);
+    return;
+  }
   SENDPRFILEANZ(count);
   ComRt::CLOSECOM();
   // The programmer reports its new slot count at the next connection check; the link is opened
@@ -128,7 +140,12 @@ void MI_DELPROGFLASHCLICK(TFFlashSave& dialog, const SlotMenuFrame& frame) {
   } else if (ui().question(MsgKind::Information, tr(frame, "Sind Sie sicher ?"), Buttons::YesNo,
                            Button::No) == Button::Yes) {
     dialog.SETLANGUAGE(CoVarStd::LANGUAGE);
-    dialog.ERASEDATAINFLASH();
+    if (!dialog.ERASEDATAINFLASH()) {
+      setStatus(frame, tr(frame, "Fehler bei Datenuebertragung"));
+      call(frame.refreshInfo);
+      ComRt::CLOSECOM();
+      return;
+    }
     ui().setBusyCursor(true);
     ui().processEvents();
     ComRt::CLOSECOM();

@@ -192,10 +192,14 @@ void TFFlashSave::ERASEVARDO2FLASH(int32_t sector) {
   RESETFLASHPROG();
 }
 
-void TFFlashSave::ERASEDATAINFLASH() {
+bool TFFlashSave::ERASEDATAINFLASH() {
   if (PROGRTYP != VARDO) {
     ui().messageBox(MsgKind::Error, FlSave::LKORR("Funktion nur für Vardo"), Buttons::Ok);
-    return;
+    return false;
+  }
+  if (!CONFIRMVERSIONS()) {
+    ui().messageBox(MsgKind::Error, FlSave::LKORR("Fehler beim Übertragen der Daten aufgetreten"), Buttons::Ok);
+    return false;
   }
   FlSave::ABBRUCHFLG = false;
   SendBar = {0, 16, 0};
@@ -212,6 +216,7 @@ void TFFlashSave::ERASEDATAINFLASH() {
   }
   SENDPRFILEANZ(PGFILEANZ);
   ui().hideWindow(*this);
+  return true;
 }
 
 }  // namespace vardo

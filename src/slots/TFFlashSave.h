@@ -46,8 +46,10 @@ class TFFlashSave : public Window {
 
   // Shows the dialog, stores the current image in slot FLNR (1 .. 16), hides the dialog.
   bool SENDDATAINFLASH(int32_t FLNR);
-  // Erases all 16 sectors of the programmer's storage, with progress and cancel.
-  void ERASEDATAINFLASH();
+  // Erases all 16 sectors of the programmer's storage, with progress and cancel. False (after
+  // its message) when nothing was erased: another programmer type, or a slot count that the
+  // programmer did not report (the erase ends by selecting the slot scheme in force).
+  bool ERASEDATAINFLASH();
 
  private:
   bool SENDVARDO(int32_t FLNR);

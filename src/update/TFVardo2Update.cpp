@@ -75,6 +75,13 @@ int32_t GETPAGESIZE() {
   return n < 0 ? 0 : n * 16;
 }
 
+bool isAvrPageSize(int32_t words) {
+  for (int32_t n = 1; n <= 16; n *= 2) {
+    if (words == 16 * n) return true;
+  }
+  return false;
+}
+
 void SENDWORD(int32_t X1, int32_t X2) {
   X1 &= 0xFF;
   X2 &= 0xFF;
@@ -158,11 +165,12 @@ int32_t TFVardo2Update::PROGVARDO2() {
   PB_Prog.position = 0;
   PB_ProgVisible = false;
   CLEARINCOM();
+  // The page size is asked twice and must be the same, and one an AVR can have: a size changed
+  // on the link would have every page acknowledged and the firmware written in the wrong
+  // places, and without one no page would advance the address. Nothing has been erased yet, so
+  // the application is still intact: report the lost contact.
   const int32_t PAGESIZE = GETPAGESIZE();
-  // Without a page size no page would advance the address, and a bootloader that acknowledges
-  // every empty page would keep the loop going for ever. Nothing has been erased yet, so the
-  // application is still intact: report the lost contact.
-  if (PAGESIZE <= 0) return kNoContact;
+  if (GETPAGESIZE() != PAGESIZE || !isAvrPageSize(PAGESIZE)) return kNoContact;
   if (cancelRequested) return kProgramFailed;
 
   show(Step::Erasing);

@@ -37,6 +37,8 @@ inline constexpr int32_t kProgramFailed = 3;
 
 // Words per page: the answer to 242 times 16, or 0 when none came.
 int32_t GETPAGESIZE();
+// A page size in words that an AVR can have: 16 x n with n a power of two from 1 to 16.
+bool isAvrPageSize(int32_t words);
 // Sends PS + 1 data words from AKTADR on (AKTADR advances by 2 per word).
 void SENDPAGEDATA(int32_t PS);
 // One data word (X1 low byte, X2 high byte) as four bytes in one write.

@@ -5,7 +5,10 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 #include "settings/ProgramFolder.h"
+
+#include <optional>
 
 namespace vardo {
 
@@ -27,8 +30,24 @@ struct Frame {
   }
 };
 
-// Step 6 with a file picked: check its name, load it, write it.
-void updateFromFile(TFVardo2Update& window, const Frame& frame, const std::string& path) {
+// The firmware version the image's information block names (a version 6 or 7 block), if any.
+std::optional<int32_t> versionInImage() {
+  if (MemRout::DATAINFO.empty() || MemRout::SIGTYP < 6) return std::nullopt;
+  return MemRout::MAINVERSNR & 0xFF;
+}
+
+std::string otherVersionText(int32_t reported, int32_t expected) {
+  const std::string r = std::to_string(reported), e = std::to_string(expected);
+  if (CoVarStd::LANGUAGE == CoVarStd::ENGLISH) {
+    return "VARDO reports firmware version " + r + ", the file has version " + e + " !!!";
+  }
+  return "VARDO meldet Firmware-Version " + r + ", die Datei hat Version " + e + " !!!";
+}
+
+// Step 6 with a file picked: check its name, load it, write it. The version the written image
+// names, when it names one.
+std::optional<int32_t> updateFromFile(TFVardo2Update& window, const Frame& frame, const std::string& path) {
+  std::optional<int32_t> expected;
   ui().setBusyCursor(true);
   if (!UVardo2Update::isFirmwareFileName(path)) {
     frame.error(frame.tr("Nur VARDO2 oder VARDO3 - Datei erlaubt !!!"));
@@ -37,8 +56,10 @@ void updateFromFile(TFVardo2Update& window, const Frame& frame, const std::strin
   } else {
     frame.status("Update  VARDO .....");
     ui().processEvents();
+    expected = versionInImage();
     window.PROGAVROVERBL();
     frame.status(window.PRGSTATUS == UVardo2Update::kUpdateOk ? "Update OK !" : "Update  Error !!!");
+    if (window.PRGSTATUS != UVardo2Update::kUpdateOk) expected.reset();
   }
   // The firmware image must not stay behind as the current image: clear it and take over the
   // processor and fuses of the (now empty) information block.
@@ -48,6 +69,7 @@ void updateFromFile(TFVardo2Update& window, const Frame& frame, const std::strin
   CoTypVar::FUSELOW = MemRout::PROZFUSEL;
   CoTypVar::FUSEHIGH = MemRout::PROZFUSEH;
   CoTypVar::FUSEEXT = MemRout::PROZFUSEE;
+  return expected;
 }
 
 }  // namespace
@@ -80,7 +102,8 @@ void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& f) {
   FileDialogRequest request;
   request.initialDir = programFolder();
   request.filter = kFirmwareFilter;
-  if (const auto path = ui().openFileDialog(request)) updateFromFile(window, frame, *path);
+  std::optional<int32_t> expected;
+  if (const auto path = ui().openFileDialog(request)) expected = updateFromFile(window, frame, *path);
 
   DELAYMS(100);
   ui().setBusyCursor(true);
@@ -88,17 +111,27 @@ void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& f) {
   frame.status("        ");
   ui().processEvents();
 
-  if (window.STARTAPP()) {
-    frame.status(frame.tr("VARDO neu gestartet !!!"));
-  } else {
-    const std::string text = frame.tr("VARDO konnte nicht gestartet werden !!!");
+  const auto failure = [&frame](const std::string& text) {
     frame.status(text);
     ui().setBusyCursor(false);
     ui().messageBox(MsgKind::Error, text, Buttons::Ok);
     ui().setBusyCursor(true);
+  };
+  const bool started = window.STARTAPP();
+  if (started) {
+    frame.status(frame.tr("VARDO neu gestartet !!!"));
+  } else {
+    failure(frame.tr("VARDO konnte nicht gestartet werden !!!"));
   }
 
-  progrout::TESTPROGRAMMERREADY();
+  // The restart counts only when the programmer's application answers the identification: a
+  // programmer still in its bootloader (it answers the probe) has not restarted.
+  const bool application = progrout::TESTPROGRAMMERREADY() && progrout::PROGRTYP == progrout::VARDO;
+  if (started && !application) {
+    failure(frame.tr("VARDO konnte nicht gestartet werden !!!"));
+  } else if (application && expected && (!progrout::CONFIRMVERSIONS() || progrout::PGVERS != *expected)) {
+    failure(otherVersionText(progrout::PGVERS, *expected));
+  }
   if (f.fileNameVisible) f.fileNameVisible();
   CLOSECOM();
   if (f.refreshInfo) f.refreshInfo();

@@ -214,6 +214,68 @@ TEST_F(ProgRunTest, CancelStopsWithoutSecondAttemptButWritesTheFuses) {
   EXPECT_FALSE(dlg.BtnProgCancel.visible);
 }
 
+// A lock or fuse command that the programmer does not answer may never have reached the chip:
+// the run fails and names the step, and nothing is journalled.
+struct UnconfirmedCase {
+  const char* name;
+  bool lock;  // silent from the lock step on; else from just after the last page write
+  const char* step;
+};
+
+class ProgUnconfirmedTest : public AvrSimTest, public ::testing::WithParamInterface<UnconfirmedCase> {};
+
+TEST_P(ProgUnconfirmedTest, NoAnswerToLockOrFuseCommandFailsTheRun) {
+  const UnconfirmedCase& c = GetParam();
+  sim::Simulator& s = startSim(21);
+  makeImage(21, 0, 0x400);  // ATmega16: the last page load (F5 + 8 bytes) and its write D8
+  TProgAvr& dlg = dialogs.ProgAvr;
+  dlg.ChSetLock.checked = c.lock;
+  dlg.ChReset.checked = false;
+  bool silenced = false;
+  scriptedUi.onProcessEvents = [&] {
+    if (silenced) return;
+    if (c.lock && dlg.LInfo.caption == "Lock - Bits gesetzt !!!") {
+      s.faults() = sim::Faults({0, 0, 0, 0, 1});
+      silenced = true;
+    } else if (!c.lock && dlg.BtnProgCancel.visible && dlg.ProgBar.position == 0x3F8) {
+      s.faults() = sim::Faults({0, 0, 0, 10, 1});
+      silenced = true;
+    }
+  };
+
+  dlg.BTNPROGAVRCLICK();
+
+  EXPECT_TRUE(silenced);
+  EXPECT_FALSE(dlg.LASTRUNOK);
+  EXPECT_EQ(dlg.LInfo.caption, std::string(kFailure) + " " + c.step);
+  EXPECT_EQ(dlg.LInfo.textColour, colours::Red);
+  EXPECT_EQ(chipDifferences(0, 0x400), 0);  // programmed, but not confirmed
+  EXPECT_FALSE(std::filesystem::exists(dir.file("HistoryW.TXT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LockAndFuses, ProgUnconfirmedTest,
+                         ::testing::Values(UnconfirmedCase{"Lock", true, "Lock - Bits nicht bestätigt !!!"},
+                                           UnconfirmedCase{"Fuses", false, "Fuse - Bits nicht bestätigt !!!"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ProgRunTest, AnAnswerByteLostDuringTheVerifyIsReadAgain) {
+  for (const int firmware : {43, 50}) {
+    SCOPED_TRACE(firmware);
+    sim::Simulator& s = startSim(21, firmware);
+    makeImage(21, 0, 0x400);
+    TProgAvr& dlg = dialogs.ProgAvr;
+    dlg.ChVerify.checked = true;
+    scriptedUi.onProcessEvents = [&] {
+      // Well into the compare: one answer byte is lost.
+      if (dlg.LInfo.caption == "Daten prüfen ...." && dlg.ProgBar.position == 0x200) link->dropAnswer = link->answersRead + 3;
+    };
+    dlg.BTNPROGAVRCLICK();
+    EXPECT_EQ(dlg.LInfo.caption, kSuccess);
+    EXPECT_EQ(s.target().lock, 0xFC);
+    scriptedUi.onProcessEvents = nullptr;
+  }
+}
+
 TEST_F(ProgRunTest, ButtonsThatStartLinkJobsAreOffDuringTheRun) {
   startSim(20);
   makeImage(20, 0, 0x400);

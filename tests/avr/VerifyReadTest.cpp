@@ -57,6 +57,32 @@ TEST_P(ChipReadTest, VerifyFindsEqualityAndADifference) {
   EXPECT_FALSE(dialogs.VerifyAvr.LASTRUNOK);
 }
 
+// One answer byte lost (or, for the compare, changed) on the link is read again: a good chip is
+// neither reported different nor copied with a hole. A real difference still fails.
+TEST_P(ChipReadTest, AnAnswerByteLostOrChangedIsReadAgain) {
+  sim::Simulator& s = startWithPattern(21, 0x3000);
+  bufferPattern(0x3000);
+  link->dropAnswer = link->answersRead + 700;
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Daten stimmen mit Puffer ueberein !!!");
+
+  s.faults() = sim::Faults({0, 1e-3, 0, -1, 7});
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_GT(s.faults().corrupted(), 2);
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Daten stimmen mit Puffer ueberein !!!");
+  s.faults() = sim::Faults({});
+
+  link->dropAnswer = link->answersRead + 900;
+  dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_TRUE(dialogs.ReadAvr.LASTRUNOK);
+  for (int32_t a = 0; a < 0x3000; ++a) ASSERT_EQ(MemRout::READBYTE(a), patternByte(a)) << a;
+
+  bufferPattern(0x3000);
+  s.target().flash[0x1234] ^= 0x10;
+  dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Fehler beim Vergleich !!! (Lock-Bits ?!?!)");
+}
+
 TEST_P(ChipReadTest, VerifyRefusesAnImageBeyondTheChip) {
   startWithPattern(20, 0x2000);
   bufferPattern(0x2000);

@@ -109,6 +109,13 @@ TEST_F(ProgrammerCommandsTest, UsageErrorsAndNoProgrammer) {
        "No connection to the programmer --> check the COM port"},
       {"no programmer for the slots", {"slot-list", "--port", "LINK"}, 1,
        "No connection to the programmer --> check the COM port"},
+      // The page size comes from the processor: one that contradicts the image is refused.
+      {"processor against the image",
+       {"dmx-program", "fx.bin", "--format", "bin", "--port", "LINK", "--processor", "20"}, 1,
+       "--processor 20 (ATMEGA 8) contradicts the image's information block, which names 25 (ATMEGA 128)"},
+      {"processor against the image, forced",
+       {"dmx-program", "fx.bin", "--format", "bin", "--port", "LINK", "--processor", "20", "--force"}, 1,
+       "No connection to the programmer --> check the COM port"},
   };
   station.write("fx.bin", imageWithBlock(256, 64, 7, 9, 25, "FIXTURE"));
   for (const FailureCase& c : cases) {

@@ -148,6 +148,10 @@ TEST_F(DmxTest, CancelStopsAfterThePageAndSendsTheStopFrameButNoStart) {
   // Erased and written as far as the three pages sent.
   const auto& f = programmer->fixtures()[0];
   EXPECT_EQ(f.flash, expectedFlash(image.substr(0, 384), f.flash.size()));
+  // The stop frame does not start a half-written application: the bootloader keeps running.
+  EXPECT_TRUE(f.inBootloader());
+  EXPECT_EQ(f.version(), 1);
+  EXPECT_FALSE(dialog.LASTRUNOK);
   EXPECT_EQ(CoTypVar::FILENAMEARY[1], CoTypVar::AKTFILENAME);
 }
 
@@ -190,26 +194,57 @@ TEST_F(DmxTest, TooLittleDataIsRefusedBeforeThePortOpens) {
   EXPECT_EQ(refreshes, 1);
 }
 
-TEST_F(DmxTest, ProgrammerFallingSilentMidRunEndsTheRunWithoutHanging) {
+// A programmer that stops answering, or whose tunnel never empties, ends the run as a failure
+// after the page in hand: that page is not programmed, no further page is sent, and the red text
+// says that the fixtures may still be in their bootloader.
+struct LostCase {
+  const char* name;
+  bool silent;  // else every answer reads as a full tunnel (and the identification fails)
+};
+
+class DmxLostTest : public DmxTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(DmxLostTest, EndsTheRunAsAFailureWithoutTheNextPage) {
   startProgrammer({{kType, kMega16, 1}});
   useImage(fixtureImage(2000, kMega16, 2, kType), kMega16);
-  bool silenced = false;
+  bool lost = false;
   ui.onProcessEvents = [&] {
-    if (!silenced && countOf(tunnel(), 248) == 2) {
+    if (lost || countOf(tunnel(), 248) != 2) return;
+    if (GetParam().silent) {
       programmer->faults() = sim::Faults({0, 0, 0, 0, 1});  // silent from here on
-      silenced = true;
+    } else {
+      tap->filter = [this](int) {
+        clock.sleepMs(1);  // the answer's time on the wire
+        return 127;
+      };
     }
+    lost = true;
   };
 
   programOverMenu();
 
-  EXPECT_TRUE(silenced);
-  EXPECT_EQ(countOf(tunnel(), 248), 16u);
-  EXPECT_EQ(dialog.LInfo.caption, "Main-CPU starten...");
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(countOf(tunnel(), 248), 2u);
+  EXPECT_EQ(countOf(tunnel(), 246), 0u);
+  EXPECT_FALSE(dialog.LASTRUNOK);
+  EXPECT_EQ(dialog.LInfo.caption, UProgOverDmx::kContactLost);
+  EXPECT_EQ(dialog.LInfo.textColour, colours::Red);
+  EXPECT_TRUE(programmer->fixtures()[0].inBootloader());
+  EXPECT_EQ(programmer->fixtures()[0].version(), 1);
   EXPECT_TRUE(dialog.BtnProgOvDmx.enabled);
   EXPECT_FALSE(tap->open);
-  // Every level read after that waits its 500 ms: 14 pages of 8 reads, and the synchronisation.
-  EXPECT_LT(clock.slept, 15 * 60 * 1000);
+  EXPECT_LT(clock.slept, 60 * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programmer, DmxLostTest,
+                         ::testing::Values(LostCase{"Silent", true}, LostCase{"TunnelNeverEmpties", false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(DmxTest, LostContactIsTextedInEnglish) {
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  EXPECT_EQ(UProgOverDmx::LKORR(UProgOverDmx::kContactLost),
+            "No answer from the programmer: the fixtures may be left in their bootloader, please repeat the "
+            "programming !");
 }
 
 TEST_F(DmxTest, FileGoneBeforeTheRunLeavesTheFixturesAlone) {

@@ -1,5 +1,7 @@
 #include "SimTestHelpers.h"
+#include "StateStore.h"
 #include "common/Choices.h"
+#include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,46 @@ TEST(FixtureTest, AWrongPageSizeCorruptsTheFirmware) {
   const Bytes fw = firmware(1000, 3);
   Pc(sim).program(fw, 128, 5, 7);  // fixture pages are 64 bytes
   EXPECT_NE(Bytes(sim.fixtures()[0].flash.begin(), sim.fixtures()[0].flash.begin() + 1000), fw);
+}
+
+// A programming that stops after the erase (cancelled, or the stream broke off) leaves the
+// fixture in its bootloader: the stop frame does not start a half-written application, and the
+// state file keeps it so. A complete programming afterwards brings the fixture back.
+TEST(FixtureTest, AnUnfinishedProgrammingKeepsTheBootloaderRunning) {
+  vardo::test::TempDir dir;
+  {
+    Simulator sim(twoFixtures());
+    Pc pc(sim);
+    pc.frame(10, 7);
+    pc.open();
+    pc.send(tunnel(245) + tunnelWord(5, 0) + tunnelWord(0, 0) + tunnel(249) + tunnel(247));
+    pc.wait(5000);
+    pc.send(tunnel(245));
+    for (int i = 0; i < 32; ++i) pc.send(tunnelWord(0x0C, uint8_t(i)));
+    pc.wait(100);
+    pc.send(tunnel(248));
+    pc.wait(100);
+    pc.frame(11, 7);
+    EXPECT_TRUE(sim.fixtures()[0].inBootloader());
+    EXPECT_EQ(sim.fixtures()[0].version(), 3);
+    EXPECT_EQ(sim.fixtures()[0].updates(), 0);
+    EXPECT_FALSE(sim.fixtures()[1].inBootloader());
+    std::string error;
+    ASSERT_TRUE(saveState(sim, dir.path(), error)) << error;
+  }
+  Simulator sim(Options{});
+  std::string error;
+  ASSERT_TRUE(loadState(sim, dir.path(), false, error)) << error;
+  ASSERT_EQ(sim.fixtures().size(), 2u);
+  EXPECT_TRUE(sim.fixtures()[0].inBootloader());
+  Pc pc(sim);
+  pc.frame(11, 7);
+  EXPECT_TRUE(sim.fixtures()[0].inBootloader());
+  const Bytes fw = firmware(300, 4);
+  pc.program(fw, 64, 6, 7);
+  EXPECT_FALSE(sim.fixtures()[0].inBootloader());
+  EXPECT_EQ(sim.fixtures()[0].version(), 6);
+  EXPECT_EQ(Bytes(sim.fixtures()[0].flash.begin(), sim.fixtures()[0].flash.begin() + 300), fw);
 }
 
 TEST(FixtureTest, AShortFrameIsNotSeenAndTunnelBytesBeforeTheOpeningAreIgnored) {

@@ -74,6 +74,23 @@ TEST(FaultsTest, DropAndCorruptAreSeededAndCounted) {
   EXPECT_EQ(size_t(std::count(ra.begin(), ra.end(), 164)) + size_t(a.faults().corrupted()), ra.size());
 }
 
+// Bytes from the PC lost or changed: a lost identify is never answered, a changed one is
+// another command (or none).
+TEST(FaultsTest, BytesFromThePcAreLostOrChanged) {
+  Options o;
+  o.faults.dropInProbability = 0.25;
+  o.faults.corruptInProbability = 0.25;
+  o.faults.seed = 5;
+  Simulator a(o), b(o);
+  const Bytes asks = repeat(0xC1, 400);
+  const Bytes ra = a.exchange(asks);
+  EXPECT_EQ(ra, b.exchange(asks));
+  EXPECT_GT(a.faults().dropped(), 60);
+  EXPECT_GT(a.faults().corrupted(), 40);
+  EXPECT_LT(size_t(std::count(ra.begin(), ra.end(), 164)), 400u - size_t(a.faults().dropped()));
+  EXPECT_EQ(a.stats().bytesIn, 400);
+}
+
 TEST(FaultsTest, DelayAndSilence) {
   Options o;
   o.faults.delayMs = 40;

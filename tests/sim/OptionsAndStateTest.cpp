@@ -23,6 +23,7 @@ TEST(OptionsTest, EveryOptionReachesTheSimulatorOptions) {
                                 "--identify", "162", "--bootloader", "--no-target", "--fixture", "7:20:3",
                                 "--fixture", "8:35:1", "--pace", "--drop", "0.25", "--corrupt", "0.5",
                                 "--delay-ms", "30", "--silent-after", "1000", "--seed", "9", "--log", "l.txt",
+                                "--drop-in", "0.125", "--corrupt-in", "0.0625",
                                 "--state", "st"});
   const Options& o = cl.options;
   EXPECT_EQ(cl.linkPath, "/tmp/v");
@@ -45,6 +46,8 @@ TEST(OptionsTest, EveryOptionReachesTheSimulatorOptions) {
   EXPECT_EQ(o.faults.delayMs, 30);
   EXPECT_EQ(o.faults.silentAfter, 1000);
   EXPECT_EQ(o.faults.seed, 9u);
+  EXPECT_DOUBLE_EQ(o.faults.dropInProbability, 0.125);
+  EXPECT_DOUBLE_EQ(o.faults.corruptInProbability, 0.0625);
   EXPECT_EQ(cl.logFile, "l.txt");
   EXPECT_EQ(cl.stateDir, "st");
 }
@@ -60,6 +63,7 @@ TEST(OptionsTest, RefusesBadValues) {
            {"--link", "x", "--fixture", "7:20"},
            {"--link", "x", "--fixture", "7:999:1"},
            {"--link", "x", "--drop", "1.5"},
+           {"--link", "x", "--corrupt-in", "-0.1"},
            {"--link", "x", "--delay-ms", "-1"},
            {"--link", "x", "--what"}}) {
     parse(args, false);

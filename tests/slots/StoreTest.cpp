@@ -418,3 +418,48 @@ TEST_F(SlotTest, ASlotBeyondTheFourSlotSchemeIsNotWritten) {
 
 }  // namespace
 }  // namespace vardo::test
+
+namespace vardo::test {
+namespace {
+
+// The 4th answer (the slot count) to the version query is lost: on the first query only, or on
+// every one. A slot count put in for the missing answer must not choose the sectors: the versions
+// are read again, and when they never come whole nothing is erased.
+TEST_F(SlotTest, ALostSlotCountIsReadAgainAndNeverChoosesTheSectors) {
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "lost every time" : "lost once");
+    startProgrammer(storage(38, 4));
+    const std::string image = imageWithInfoBlock(1000, 25, 2, "COUNT");
+    useImage(image);
+    auto& st = programmer->storage();
+    for (int s = 0; s < 16; ++s) st.setSector(s, std::vector<uint8_t>(size_t(st.sectorBytes()), 0x00));
+    *tap = LinkTap{};
+    auto answers = std::make_shared<int>(-1);
+    auto losses = std::make_shared<int>(0);
+    tap->onWrite = [answers](const std::vector<uint8_t>& w) {
+      if (w == std::vector<uint8_t>{0xC2}) *answers = 0;
+    };
+    tap->filter = [answers, losses, always](int b) {
+      if (*answers < 0 || ++*answers != 4) return b;
+      *answers = -1;
+      return (always || ++*losses == 1) ? -1 : b;
+    };
+
+    DATENINFLASHSENDEN(dialog, frame, 2);
+
+    EXPECT_EQ(st.slotCount(), 4);
+    if (always) {
+      EXPECT_EQ(main.StatusMsg.text, kFailed);
+      for (const auto& w : tap->writes) EXPECT_FALSE(w[0] == 0xD5 || w[0] == 0xE5 || w[0] == 0xE7);
+      for (int s = 0; s < 16; ++s) EXPECT_EQ(st.at(s * st.sectorBytes()), 0x00) << s;
+    } else {
+      EXPECT_EQ(main.StatusMsg.text, kStored);
+      EXPECT_EQ(slotBytes(2, expectedSlot(image).size()), expectedSlot(image));
+      EXPECT_EQ(st.at(1 * st.sectorBytes()), 0x00);  // sector 1 (slot 2 of the 16-slot scheme)
+    }
+    EXPECT_FALSE(tap->open);
+  }
+}
+
+}  // namespace
+}  // namespace vardo::test

@@ -192,6 +192,75 @@ TEST_F(UpdateTest, FailuresGiveTheirResultAndStillRestartTheProgrammer) {
   }
 }
 
+// The page size is asked twice: an answer changed on the link (the two differ, or one is no page
+// size an AVR can have) gives result 1 before anything is erased, and the old firmware runs on.
+TEST_F(UpdateTest, APageSizeAnswerChangedOnTheLinkIsRefusedBeforeTheErase) {
+  struct Case {
+    const char* what;
+    int nth;
+    int answer;
+  };
+  const Case cases[] = {
+      {"first answer 12 (no power of two)", 1, 12},
+      {"first answer 4 (the second says 8)", 1, 4},
+      {"second answer 4", 2, 4},
+      {"second answer missing", 2, -1},
+      {"first answer 0", 1, 0},
+      {"first answer 32 (beyond 16)", 1, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetUpdateProcessState();
+    CoTypVar::AKTPORT = 1;
+    CoTypVar::BAUD = 115200;
+    startProgrammer();
+    *tap = LinkTap{};
+    ui.messages.clear();
+    answerTo(242, c.nth, c.answer);
+    ui.fileAnswers.push_back(writeFirmwareFile("VARDO2_V60.hex", firmwareImage(1000, 60)));
+
+    MI_VARDO2UPDATECLICK(window, frame);
+
+    EXPECT_EQ(window.PRGSTATUS, 1);
+    EXPECT_EQ(commandsSent(242), 2u);
+    EXPECT_EQ(commandsSent(247), 0u);
+    EXPECT_EQ(wordWrites(), 0u);
+    EXPECT_EQ(programmer->mode(), sim::Simulator::Mode::Application);
+    EXPECT_EQ(programmer->firmwareVersion(), 50);
+  }
+  for (int words = 1; words <= 512; ++words) {
+    const bool avr = words == 16 || words == 32 || words == 64 || words == 128 || words == 256;
+    EXPECT_EQ(UVardo2Update::isAvrPageSize(words), avr) << words;
+  }
+}
+
+// After the restart the application must answer the identification: a programmer still in its
+// bootloader has not restarted. And the restarted programmer must report the file's version.
+TEST_F(UpdateTest, ARestartThatLeavesTheBootloaderRunningOrAnotherVersionIsAFailure) {
+  tap->onWrite = [&](const std::vector<uint8_t>& w) {
+    if (w == std::vector<uint8_t>{246}) programmer->setMode(sim::Simulator::Mode::Bootloader);
+  };
+  ui.fileAnswers.push_back(writeFirmwareFile("VARDO2_V51.hex", firmwareImage(1000, 51)));
+  MI_VARDO2UPDATECLICK(window, frame);
+  EXPECT_EQ(window.PRGSTATUS, 0);
+  EXPECT_EQ(progrout::PROGRTYP, progrout::VARDOBL);
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"VARDO konnte nicht gestartet werden !!!"});
+  EXPECT_EQ(lastStatus(), "VARDO konnte nicht gestartet werden !!!");
+
+  resetUpdateProcessState();
+  CoTypVar::AKTPORT = 1;
+  CoTypVar::BAUD = 115200;
+  startProgrammer();
+  *tap = LinkTap{};
+  ui.messages.clear();
+  answerTo(0xC2, 2, 50);  // the restarted programmer's version answer
+  ui.fileAnswers.push_back(writeFirmwareFile("VARDO2_V51.hex", firmwareImage(1000, 51)));
+  MI_VARDO2UPDATECLICK(window, frame);
+  EXPECT_EQ(window.PRGSTATUS, 0);
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"VARDO meldet Firmware-Version 50, die Datei hat Version 51 !!!"});
+  EXPECT_EQ(lastStatus(), "VARDO meldet Firmware-Version 50, die Datei hat Version 51 !!!");
+}
+
 TEST_F(UpdateTest, EraseAnsweredOnTheRetrySucceeds) {
   answerTo(247, 1, -1);
   ui.fileAnswers.push_back(writeFirmwareFile("VARDO2_V61.hex", firmwareImage(700, 61)));

@@ -117,6 +117,17 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
   if (auto it = a.values.find("--processor"); it != a.values.end()) {
     const auto code = parseProcessorArg(it->second);
     if (!code) return usageError(cmd, unknownProcessorText(it->second));
+    // The page size comes from the processor: a processor other than the one the image was built
+    // for would have every page written in the wrong places of the fixtures.
+    if (MemRout::PROZNUMMER > 0 && *code != MemRout::PROZNUMMER && !a.switches.count("--force")) {
+      const std::string given = std::to_string(*code) + " (" + CoTypVar::GETPROZNAME(*code) + ")";
+      const std::string named =
+          std::to_string(MemRout::PROZNUMMER) + " (" + CoTypVar::GETPROZNAME(MemRout::PROZNUMMER) + ")";
+      return fail(say("--processor " + given + " contradicts the image's information block, which names " + named +
+                          "; --force programs with " + std::to_string(*code) + " anyway",
+                      "--processor " + given + " widerspricht dem Info-Block des Images, der " + named +
+                          " nennt; --force programmiert trotzdem mit " + std::to_string(*code)));
+    }
     CoTypVar::PROZTYP = *code;
     source = "option";
   }
@@ -141,7 +152,8 @@ int runDmxProgram(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("dmx-program");
   FlagArgs a;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing"}, a, error)) {
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing", "--force"}, a,
+                  error)) {
     return usageError(cmd, error);
   }
   if (a.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -185,7 +197,7 @@ int runDmxProgram(const std::vector<std::string>& args) {
   if (a.switches.count("--timing")) s.printTiming();
   CoTypVar::SETPROZFILEASS();
   saveProgramSettings();
-  if (s.ui.errorsShown > 0 || dlg.LInfo.caption != UProgOverDmx::LKORR("Main-CPU starten...")) {
+  if (s.ui.errorsShown > 0 || !dlg.LASTRUNOK) {
     return fail(dlg.LInfo.caption.empty() ? say("programming over DMX failed", "Programmieren ueber DMX fehlgeschlagen")
                                           : dlg.LInfo.caption);
   }
@@ -248,7 +260,7 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
 const CommandRegistration dmxProgram{Command{
     "dmx-program",
     "FILE --port COMn|PATH [--same-version] [--format " + std::string(kFormatChoices) +
-        "] [--processor NAME|CODE] [--timing]",
+        "] [--processor NAME|CODE [--force]] [--timing]",
     "program the fixtures of the image's device type over the programmer's DMX line",
     runDmxProgram}};
 

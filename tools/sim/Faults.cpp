@@ -9,16 +9,20 @@ bool Faults::chance(double p) {
   return u < p;
 }
 
-bool Faults::pass(uint8_t& b) {
-  if (chance(spec_.dropProbability)) {
+bool Faults::passWith(double drop, double corrupt, uint8_t& b) {
+  if (chance(drop)) {
     ++dropped_;
     return false;
   }
-  if (chance(spec_.corruptProbability)) {
+  if (chance(corrupt)) {
     b ^= uint8_t(1 + rng_() % 255);
     ++corrupted_;
   }
   return true;
 }
+
+bool Faults::pass(uint8_t& b) { return passWith(spec_.dropProbability, spec_.corruptProbability, b); }
+
+bool Faults::passIn(uint8_t& b) { return passWith(spec_.dropInProbability, spec_.corruptInProbability, b); }
 
 }  // namespace vardo::sim

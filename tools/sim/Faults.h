@@ -1,5 +1,6 @@
 #pragma once
-// Fault injection on the programmer's side of the link: answer bytes lost, changed or late, and a
+// Fault injection on the programmer's side of the link: answer bytes lost, changed or late, bytes
+// from the PC lost or changed, and a
 // programmer that goes silent after a number of received bytes. Seeded, so a run repeats.
 #include "SimOptions.h"
 
@@ -17,6 +18,8 @@ class Faults {
   bool silent() const { return spec_.silentAfter >= 0 && receivedBytes_ >= spec_.silentAfter; }
   // Passes an answer byte: false when it is lost, else b (possibly changed).
   bool pass(uint8_t& b);
+  // The same for a byte from the PC.
+  bool passIn(uint8_t& b);
   int64_t delayNs() const { return int64_t(spec_.delayMs) * 1000000; }
 
   int64_t dropped() const { return dropped_; }
@@ -24,6 +27,7 @@ class Faults {
 
  private:
   bool chance(double p);
+  bool passWith(double drop, double corrupt, uint8_t& b);
 
   FaultSpec spec_;
   std::mt19937_64 rng_;

@@ -36,10 +36,11 @@ Fixture::Fixture(int deviceType, int processor, int version)
   page_.assign(size_t(pageBytes_), 0xFF);
 }
 
-void Fixture::restore(int version, bool inBootloader) {
+void Fixture::restore(int version, bool inBootloader, bool incomplete) {
   version_ = version;
   inBootloader_ = false;
   if (inBootloader) startBootloader();
+  erased_ = inBootloader && incomplete;
 }
 
 void Fixture::frameCommand(int command) {
@@ -53,6 +54,7 @@ void Fixture::startBootloader() {
   refused_ = false;
   erased_ = false;
   programmed_ = false;
+  completed_ = false;
   newVersion_ = version_;
   recent_.fill(0);
   prefix_ = -1;
@@ -63,8 +65,9 @@ void Fixture::startBootloader() {
 }
 
 void Fixture::startApplication() {
-  // Without a valid application the bootloader stays where it is.
-  if (!applicationValid()) return;
+  // Without a valid application the bootloader stays where it is, and so it does with an
+  // application whose programming was not finished (cancelled, or the stream broke off).
+  if (!applicationValid() || applicationIncomplete()) return;
   if (erased_ && !refused_) {
     if (newVersion_ >= 0) {
       version_ = newVersion_;
@@ -132,6 +135,7 @@ void Fixture::command(uint8_t c) {
       if (refused_) break;
       flash.assign(flash.size(), 0xFF);
       erased_ = true;
+      completed_ = false;
       break;
     case kProgramPage:
       if (!refused_ && writeAddress_ + uint32_t(pageBytes_) <= flash.size()) {
@@ -143,6 +147,7 @@ void Fixture::command(uint8_t c) {
       pageFill_ = 0;
       break;
     case kStartApp:
+      completed_ = true;
       startApplication();
       break;
     default:

@@ -32,8 +32,11 @@ class Fixture {
 
   // The installed firmware (inspection and state files).
   std::vector<uint8_t> flash;
-  // State files restore these.
-  void restore(int version, bool inBootloader);
+  // The application was erased and its programming has not been finished by the start command:
+  // the bootloader keeps running, also when the stop frame comes.
+  bool applicationIncomplete() const { return erased_ && !completed_; }
+  // State files restore these (an incomplete application keeps the bootloader running).
+  void restore(int version, bool inBootloader, bool incomplete = false);
 
  private:
   bool applicationValid() const { return flash.size() >= 2 && (flash[0] != 0xFF || flash[1] != 0xFF); }
@@ -51,6 +54,7 @@ class Fixture {
   bool refused_ = false;
   bool erased_ = false;
   bool programmed_ = false;
+  bool completed_ = false;
   int updates_ = 0;
   int newVersion_ = -1;  // -1: take it from the image (forced run)
   std::array<uint8_t, 6> recent_{};

@@ -68,6 +68,8 @@ std::string usageText() {
          "  --pace                   wire time at 115200 baud 8N2 and device busy times\n"
          "  --drop P                 lose each answer byte with probability P (0..1)\n"
          "  --corrupt P              change each answer byte with probability P (0..1)\n"
+         "  --drop-in P              lose each byte from the PC with probability P (0..1)\n"
+         "  --corrupt-in P           change each byte from the PC with probability P (0..1)\n"
          "  --delay-ms N             every answer byte N ms later\n"
          "  --silent-after N         answer nothing after N received bytes\n"
          "  --seed N                 seed of the fault dice (default 1)\n"
@@ -143,11 +145,15 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!parseFixture(v, f)) return bad(v);
       o.fixtures.push_back(f);
       out.fixturesGiven = true;
-    } else if (a == "--drop" || a == "--corrupt") {
+    } else if (a == "--drop" || a == "--corrupt" || a == "--drop-in" || a == "--corrupt-in") {
       if (!value(v)) return false;
       double p = 0;
       if (!toProbability(v, p)) return bad(v);
-      (a == "--drop" ? o.faults.dropProbability : o.faults.corruptProbability) = p;
+      double& target = a == "--drop"      ? o.faults.dropProbability
+                       : a == "--corrupt" ? o.faults.corruptProbability
+                       : a == "--drop-in" ? o.faults.dropInProbability
+                                          : o.faults.corruptInProbability;
+      target = p;
     } else if (a == "--delay-ms") {
       if (!value(v)) return false;
       if (!toInt(v, 0, 60000, n)) return bad(v);

@@ -24,6 +24,8 @@ struct FaultSpec {
   int delayMs = 0;                // every answer byte comes this much later
   int64_t silentAfter = -1;       // after this many received bytes the programmer answers nothing
   uint64_t seed = 1;
+  double dropInProbability = 0;     // each byte from the PC is lost with this probability
+  double corruptInProbability = 0;  // each byte from the PC is changed with this probability
 };
 
 struct Options {

@@ -73,6 +73,7 @@ void Simulator::receiveByte(uint8_t b, int64_t nowNs) {
   }
   dmx_.advanceTo(procNs_);
   if (!faults_.received()) return;  // gone silent: hears nothing any more
+  if (!faults_.passIn(b)) return;   // lost on the way in
   if (mode_ == Mode::Bootloader) {
     bootloaderByte(b);
   } else {

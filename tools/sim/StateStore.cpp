@@ -63,8 +63,9 @@ bool saveFixtures(Simulator& sim, const fs::path& d, std::string& error) {
   std::ostringstream list;
   int i = 0;
   for (const auto& f : sim.fixtures()) {
-    list << f.deviceType() << ' ' << f.processor() << ' ' << f.version() << ' ' << int(f.inBootloader())
-         << '\n';
+    // 0 application, 1 bootloader, 2 bootloader over an incomplete application.
+    const int mode = !f.inBootloader() ? 0 : f.applicationIncomplete() ? 2 : 1;
+    list << f.deviceType() << ' ' << f.processor() << ' ' << f.version() << ' ' << mode << '\n';
     if (!writeBytes(d / ("fixture-" + std::to_string(i++) + ".bin"), f.flash, error)) return false;
   }
   return writeFile(d / "fixtures.txt", list.str(), error);
@@ -81,7 +82,7 @@ void loadFixtures(Simulator& sim, const fs::path& d) {
     if (readBytes(d / ("fixture-" + std::to_string(i) + ".bin"), flash) && flash.size() == f.flash.size()) {
       f.flash = flash;
     }
-    f.restore(version, boot != 0);
+    f.restore(version, boot != 0, boot == 2);
     sim.fixtures().push_back(std::move(f));
   }
 }

@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# Fault campaign (by hand; a lean subset runs in `make test`): every programmer workflow of
+# vardo-cli against a fresh vardo-sim whose link loses, changes or delays bytes, or falls silent
+# at some point. After every run the simulator's saved state (--state) is compared with what was
+# asked, and the run is classed:
+#   good           exit 0 and the device holds what was asked
+#   told failure   exit 1 and the device does not hold it
+#   false success  exit 0 but the device does not hold it      (must never happen)
+#   false failure  exit 1 although the device holds it
+#   hang           vardo-cli still running after the time limit
+#   crash          killed by a signal, or the simulator died
+#   sanitizer      a sanitizer report in either program's output
+#
+#   bench/faults.sh                 # the full campaign (about 1200 runs; SEEDS=n changes it)
+#   bench/faults.sh --lean          # a few runs per workflow (what `make test` runs)
+#   JOBS=16 bench/faults.sh         # runs side by side (most of a run is the workflows' waits)
+#   FAULTS_LOG=runs.txt bench/faults.sh   # also keep one line per run
+#
+# The binaries are VARDO_CLI and VARDO_SIM, by default the sanitizer build in build/test (built
+# when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
+# false success.
+#
+# Workflows and what is compared afterwards:
+#   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
+#   program-big  the same with 32 KiB (answer-byte loss during the verify)
+#   slot16       slot-store 3 in the 16-slot scheme: header length and image in the slot, scheme
+#   slot4        slot-store 2 in the 4-slot scheme: the same
+#   dmx          dmx-program, 2 KiB into two ATmega8 fixtures: flash, version, not in bootloader
+#   update       update-firmware, 2 KiB: firmware, version, application running
+#   scheme       slot-scheme 4 from 16 with a stored sector: scheme, every sector erased
+# Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
+# fixtures, and the programmer's bootloader acknowledges a page without any check of its data, so
+# the PC cannot see a data byte lost or changed on the way (the design has no checksum or
+# read-back there; with bytes from the PC lost or changed at 0.01 % about half of the update runs
+# end with exit 0 and a few wrong firmware bytes).
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SELF=$ROOT/bench/faults.sh
+LIMIT_S=${LIMIT_S:-240}
+
+# ---- One run: faults.sh --one WORKFLOW PROFILE SEED [SIM OPTION...] ---------------------------
+
+# The pattern image of $2 bytes with a version 7 information block at 64 that names device type
+# $3, main version $4, processor $5 and the fuses E2/D1/FD (low, high, extended), written to $1 (binary).
+make_image() {
+  local file=$1 size=$2 type=$3 version=$4 proz=$5
+  LC_ALL=C awk -v n="$size" 'BEGIN { for (i = 0; i < n; i++) printf "%c", (i * 13 + int(i / 256) + 1) % 256 }' \
+    >"$file"
+  printf "\x00\x00\x05\x07\x04\x04\x03\\x$(printf %02x "$type")\xA5\x55\x07\\x$(printf %02x "$version")\\x$(printf %02x "$proz")\xE2\xD1\xFDFAULTS\x00" |
+    dd of="$file" bs=1 seek=56 conv=notrunc status=none
+}
+
+# $1 with 0xFF up to $2 bytes.
+padded() {
+  cat "$1"
+  local have
+  have=$(stat -c %s "$1")
+  head -c $(($2 - have)) /dev/zero | tr '\0' '\377'
+}
+
+value_of() { sed -n "s/^$2 //p" "$1" 2>/dev/null; }
+
+# The device state in $state against what workflow $wf asked; 0 when it holds it.
+state_holds() {
+  local wf=$1 state=$2 img=$3
+  case $wf in
+    program | program-big)
+      cmp -s <(padded "$img" 65536) "$state/target.bin" &&
+        [[ $(value_of "$state/target.txt" lock) == 252 && $(value_of "$state/target.txt" fuse-low) == 226 &&
+          $(value_of "$state/target.txt" fuse-high) == 209 && $(value_of "$state/target.txt" fuse-ext) == 253 ]]
+      ;;
+    slot16 | slot4)
+      local sector=2 slots=16 size
+      [[ $wf == slot4 ]] && sector=4 slots=4
+      size=$(stat -c %s "$img")
+      local f=$state/storage-$(printf %02d $sector).bin
+      [[ -f $f && $(value_of "$state/storage.txt" slots) == "$slots" ]] &&
+        cmp -s -n "$size" "$img" <(tail -c +41 "$f") &&
+        [[ $(od -An -tu1 -j1 -N3 "$f" | tr -s ' ') == " $((size & 255)) $((size >> 8 & 255)) $((size >> 16))" ]]
+      ;;
+    dmx)
+      local i
+      for i in 0 1; do
+        cmp -s <(padded "$img" 8192) "$state/fixture-$i.bin" || return 1
+      done
+      [[ $(awk '$3 == 9 && $4 == 0' "$state/fixtures.txt" | wc -l) == 2 ]]
+      ;;
+    update)
+      cmp -s -n "$(stat -c %s "$img")" "$img" "$state/firmware.bin" &&
+        [[ $(value_of "$state/firmware.txt" version) == 51 && $(value_of "$state/firmware.txt" bootloader) == 0 ]]
+      ;;
+    scheme)
+      [[ $(value_of "$state/storage.txt" slots) == 4 ]] && ! compgen -G "$state/storage-*.bin" >/dev/null
+      ;;
+  esac
+}
+
+one_run() {
+  local wf=$1 profile=$2 seed=$3
+  shift 3
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-faults.XXXXXX")
+  ln "$CLI" "$dir/vardo-cli" 2>/dev/null || cp "$CLI" "$dir/vardo-cli"
+  local state=$dir/state link=$dir/link img sim_opts=() cli_args=()
+  mkdir -p "$state"
+  case $wf in
+    program | program-big)
+      img=$dir/image.bin
+      make_image "$img" $([[ $wf == program ]] && echo 4096 || echo 32768) 1 1 24
+      sim_opts=(--processor 24)
+      cli_args=(program "$img" --format bin --verify)
+      ;;
+    slot16 | slot4)
+      img=$dir/image.bin
+      make_image "$img" 3000 1 1 24
+      sim_opts=(--flash-code 38 --slots $([[ $wf == slot4 ]] && echo 4 || echo 16))
+      cli_args=(slot-store $([[ $wf == slot4 ]] && echo 2 || echo 3) "$img" --format bin)
+      ;;
+    dmx)
+      img=$dir/fixture.bin
+      make_image "$img" 2048 7 9 20
+      sim_opts=(--fixture 7:20:1 --fixture 7:20:1)
+      cli_args=(dmx-program "$img" --format bin)
+      ;;
+    update)
+      img=$dir/firmware.bin
+      make_image "$img" 2048 1 51 25
+      "$CLI" convert --from bin --to intel "$img" "$dir/VARDO2_V51.hex" >/dev/null 2>&1
+      cli_args=(update-firmware "$dir/VARDO2_V51.hex")
+      ;;
+    scheme)
+      img=
+      sim_opts=(--flash-code 38 --slots 16)
+      printf 'flash-code 38\nslots 16\n' >"$state/storage.txt"
+      head -c 131072 /dev/zero >"$state/storage-05.bin"
+      cli_args=(slot-scheme 4)
+      ;;
+  esac
+
+  "$SIM" --link "$link" --state "$state" --seed "$seed" "${sim_opts[@]}" "$@" >"$dir/sim.out" 2>"$dir/sim.err" &
+  local sim_pid=$! i
+  for i in $(seq 100); do [[ -e $link ]] && break; sleep 0.05; done
+  local rc=0
+  (cd "$dir" && timeout -s KILL "$LIMIT_S" ./vardo-cli "${cli_args[@]}" --port "$link" >cli.out 2>cli.err) || rc=$?
+  local sim_rc=0
+  if kill -0 "$sim_pid" 2>/dev/null; then
+    kill -TERM "$sim_pid"
+    wait "$sim_pid" || sim_rc=$?
+  else
+    wait "$sim_pid" || true
+    sim_rc=99  # gone before it was stopped
+  fi
+
+  local outcome
+  if grep -qE 'Sanitizer|runtime error:' "$dir/cli.err" "$dir/sim.err"; then
+    outcome=sanitizer
+  elif [[ $rc -eq 137 ]]; then
+    outcome=hang
+  elif [[ $rc -ge 128 || $sim_rc -ne 0 ]]; then
+    outcome=crash
+  elif state_holds "$wf" "$state" "$img"; then
+    [[ $rc -eq 0 ]] && outcome=good || outcome=false-failure
+  else
+    [[ $rc -eq 0 ]] && outcome=false-success || outcome=told-failure
+  fi
+  local bytes_in
+  bytes_in=$(sed -n 's/^vardo-sim: \([0-9]*\) bytes in.*/\1/p' "$dir/sim.err")
+  echo "$wf $profile $seed $outcome rc=$rc bytes-in=${bytes_in:-0}"
+  if [[ $outcome == good || $outcome == told-failure ]]; then
+    rm -rf "$dir"
+  else
+    echo "  kept: $dir ($(tail -1 "$dir/cli.err"))"
+  fi
+}
+
+if [[ ${1:-} == --one ]]; then
+  shift
+  one_run "$@"
+  exit 0
+fi
+
+# ---- The campaign -------------------------------------------------------------------------------
+
+LEAN=0
+[[ ${1:-} == --lean ]] && LEAN=1
+JOBS=${JOBS:-$([[ $LEAN == 1 ]] && echo 24 || echo 16)}
+SEEDS=${SEEDS:-15}
+
+CLI=${VARDO_CLI:-$ROOT/build/test/tools/cli/vardo-cli}
+SIM=${VARDO_SIM:-$ROOT/build/test/tools/sim/vardo-sim}
+if [[ ! -x $CLI || ! -x $SIM ]]; then
+  cmake -S "$ROOT" -B "$ROOT/build/test" -DCMAKE_BUILD_TYPE=Debug -DVARDO_SANITIZE=ON >/dev/null
+  cmake --build "$ROOT/build/test" -j2 --target vardo-sim vardo-cli >/dev/null
+fi
+export CLI SIM LIMIT_S
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1}
+
+WORKFLOWS=(program slot16 slot4 dmx update scheme)
+
+# Bytes the programmer receives in a clean run of each workflow: the silent-after points are
+# taken as fractions of it.
+declare -A CLEAN_IN
+SPECS=$(mktemp)
+RESULTS=$(mktemp)
+trap 'rm -f "$SPECS" "$RESULTS"' EXIT
+for wf in "${WORKFLOWS[@]}"; do echo "$wf clean 1"; done | xargs -P "$JOBS" -L 1 "$SELF" --one >"$RESULTS"
+while read -r wf _ _ _ _ bytes; do CLEAN_IN[$wf]=${bytes#bytes-in=}; done < <(grep -v '^  ' "$RESULTS")
+
+# Profile name and simulator options, one profile a line (xargs -L joins a line that ends in a
+# blank with the next one).
+profiles() {
+  local wf=$1 n=${CLEAN_IN[$1]:-1000} s
+  if [[ $LEAN == 1 ]]; then
+    echo "drop-0.01 --drop 0.01"
+    echo "corrupt-0.01 --corrupt 0.01"
+    echo "silent-50% --silent-after $((n / 2))"
+    echo "silent-95% --silent-after $((n * 95 / 100))"
+    return
+  fi
+  echo "clean"
+  echo "drop-0.0001 --drop 0.0001"
+  echo "drop-0.001 --drop 0.001"
+  echo "drop-0.01 --drop 0.01"
+  echo "corrupt-0.001 --corrupt 0.001"
+  echo "corrupt-0.01 --corrupt 0.01"
+  if [[ $wf == dmx || $wf == update ]]; then
+    echo "both-0.001 --drop 0.001 --corrupt 0.001"
+  else
+    echo "both-0.001 --drop 0.001 --corrupt 0.001 --drop-in 0.0001 --corrupt-in 0.0001"
+  fi
+  echo "delay-20ms --delay-ms 20"
+  for s in 10 50 90 99; do echo "silent-$s% --silent-after $((n * s / 100))"; done
+}
+
+for wf in "${WORKFLOWS[@]}"; do
+  while read -r name opts; do
+    if [[ $LEAN == 1 ]]; then
+      echo "$wf $name 1${opts:+ $opts}"
+    else
+      for seed in $(seq 2 $((SEEDS + 1))); do
+        # Silent points spread over the run: each seed moves the point by up to 5 % of it.
+        if [[ $name == silent-* ]]; then
+          local_at=${opts#--silent-after }
+          local_at=$((local_at + local_at * (seed * 37 % 101 - 50) / 1000))
+          echo "$wf $name $seed --silent-after $((local_at > 0 ? local_at : 1))"
+        else
+          echo "$wf $name $seed${opts:+ $opts}"
+        fi
+      done
+    fi
+  done < <(profiles "$wf")
+done >"$SPECS"
+if [[ $LEAN == 0 ]]; then
+  # Answer-byte loss at 0.01 % while a 32 KiB chip is verified.
+  for seed in $(seq 1 $((SEEDS * 2))); do echo "program-big drop-0.0001 $seed --drop 0.0001"; done >>"$SPECS"
+fi
+xargs -P "$JOBS" -L 1 "$SELF" --one <"$SPECS" >>"$RESULTS"
+
+# One line per run (and where a run that was not plainly good or told kept its files).
+[[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
+grep '^  kept' -B1 "$RESULTS" | grep -v '^--' >&2 || true
+awk '!/^  / {
+  key = $1; runs[key]++; total++; out[key, $4]++; all[$4]++
+  if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+}
+END {
+  printf "| workflow | runs | hangs | crashes | sanitizer reports | false successes | false failures | told failures |\n"
+  printf "|---|---|---|---|---|---|---|---|\n"
+  for (i = 1; i <= n; i++) {
+    k = order[i]
+    printf "| %s | %d | %d | %d | %d | %d | %d | %d |\n", k, runs[k], out[k, "hang"], out[k, "crash"],
+      out[k, "sanitizer"], out[k, "false-success"], out[k, "false-failure"], out[k, "told-failure"]
+  }
+  printf "| all | %d | %d | %d | %d | %d | %d | %d |\n", total, all["hang"], all["crash"], all["sanitizer"],
+    all["false-success"], all["false-failure"], all["told-failure"]
+}' "$RESULTS"
+if [[ $LEAN == 0 ]]; then
+  echo
+  awk '!/^  / && $1 == "program-big" { n++; if ($4 == "false-failure") f++ }
+    END { if (n) printf "program --verify of 32 KiB at 0.01 %% lost answer bytes: %d of %d good chips reported failed\n", f, n }' "$RESULTS"
+fi
+! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"
