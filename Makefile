@@ -1,10 +1,13 @@
 # make run  : install what is missing, build (release) and start the program
 # make test : install what is missing, build with sanitizers and run every test
+# make fuzz : build the libFuzzer targets (clang) and run each for FUZZ_SECONDS, keeping new corpus entries
 JOBS ?= $(shell nproc)
 BUILD_TEST ?= build/test
 BUILD_RELEASE ?= build/release
+BUILD_FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench clean fuzz
 
 all: build
 
@@ -27,6 +30,12 @@ test: deps $(BUILD_TEST)/CMakeCache.txt
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@bash scripts/setup-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDO_FUZZ=ON -DVARDO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 run: build
 	@bash scripts/run.sh $(BUILD_RELEASE)

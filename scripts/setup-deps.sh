@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Installs nothing when all are present.
-# Works as root or through sudo.
+# Works as root or through sudo. With --fuzz also what `make fuzz` needs (clang and its libFuzzer
+# runtime); the ordinary build and the tests do not need them.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,9 @@ PACKAGES=(
   srecord
   ccache
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
