@@ -10,6 +10,7 @@
 #include "formats/Tektronix.h"
 #include "settings/CoVarStd.h"
 
+#include <iterator>
 #include <vector>
 
 namespace vardo::fuzz {
@@ -70,18 +71,18 @@ int loadAndRoundTrip(ImageReader reader, const uint8_t* data, std::size_t size) 
   const int32_t start = MEMSTARTADR;
   const int32_t stop = MEMSTOPADR;
   const std::vector<uint8_t> image = imageBytes();
+  // One format per input keeps the target fast; which one follows from the image, so that the
+  // fuzzer's inputs spread over all of them.
+  const std::size_t n = std::size(kRoundTrips);
+  std::size_t pick = (static_cast<uint32_t>(start) ^ static_cast<uint32_t>(stop) ^ size) % n;
+  while (stop > kRoundTrips[pick].limit) pick = (pick + 1) % n;  // Intel HEX holds every range
+  const RoundTrip& r = kRoundTrips[pick];
   const std::string out = scratchFolder() + "out";
-  for (const RoundTrip& r : kRoundTrips) {
-    if (stop > r.limit) continue;
-    // Put the original image back: the previous round trip's load replaced it.
-    MemRout::CLEARMEM();
-    MemRout::WRITEBYTES(start, image.data(), static_cast<int32_t>(image.size()));
-    check(r.save(out).empty(), "a writer refused an image it can hold");
-    check(r.load(out).empty(), "a reader refused what its writer wrote");
-    check(MEMSTARTADR == (r.atZero ? 0 : start), "the image came back at another start address");
-    check(MEMSTOPADR == MEMSTARTADR + (stop - start), "the image came back with another length");
-    check(imageBytes() == image, "the image came back with other bytes");
-  }
+  check(r.save(out).empty(), "a writer refused an image it can hold");
+  check(r.load(out).empty(), "a reader refused what its writer wrote");
+  check(MEMSTARTADR == (r.atZero ? 0 : start), "the image came back at another start address");
+  check(MEMSTOPADR == MEMSTARTADR + (stop - start), "the image came back with another length");
+  check(imageBytes() == image, "the image came back with other bytes");
   return 0;
 }
 
