@@ -7,8 +7,11 @@ JOBS ?= $(shell nproc)
 BUILD_TEST ?= build/test
 BUILD_RELEASE ?= build/release
 PREFIX ?= /usr/local
+# make fuzz : build the libFuzzer targets (clang) and run each for FUZZ_SECONDS, keeping new corpus entries
+BUILD_FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench clean install uninstall package
+.PHONY: all deps build test run bench clean install uninstall package fuzz
 
 all: build
 
@@ -47,6 +50,12 @@ uninstall:
 
 package: build
 	cd $(BUILD_RELEASE) && cpack -G DEB
+
+fuzz:
+	@bash scripts/setup-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDO_FUZZ=ON -DVARDO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 run: build
 	@bash scripts/run.sh $(BUILD_RELEASE)

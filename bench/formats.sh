@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times vardo-cli convert against srec_cat on a 16 MiB image (16,777,215 random bytes):
-# Intel HEX -> binary, binary -> Intel HEX, Motorola S3 -> binary, binary -> S3.
+# Intel HEX -> binary, binary -> Intel HEX, Motorola S3 -> binary, binary -> S3, the two Intel
+# conversions again with 16-byte records (the layout avr-objcopy writes), and each conversion
+# once more with an output file that already exists (the usual case when a build is redone).
 # Prints the median wall-clock and CPU (user + system) time of each tool, their ratio, and the
 # peak memory of vardo-cli. Targets: vardo-cli at least 10x faster in every pair, peak memory
 # under 64 MB. Run by hand from the repository root: bench/formats.sh [RUNS]
@@ -24,6 +26,7 @@ echo "== inputs in $work"
 head -c 16777215 /dev/urandom > "$work/image.bin"
 # The text inputs come from srec_cat, so both tools read the same, neutral file.
 srec_cat "$work/image.bin" -binary -o "$work/image.hex" -intel 2> /dev/null
+srec_cat "$work/image.bin" -binary -o "$work/image16.hex" -intel -obs=16 2> /dev/null
 srec_cat "$work/image.bin" -binary -o "$work/image.s3" -motorola -address-length=4 2> /dev/null
 ls -l "$work"/image.*
 
@@ -56,10 +59,20 @@ report() {  # name vardo-file srec-file
   return 0
 }
 
+# OUTPUT=fresh removes the output files before every timed run; OUTPUT=exists keeps the previous
+# run's output in place, so that every run replaces an existing file.
+OUTPUT=fresh
 pair() {  # name, vardo-cli from/to, srec_cat input format args, srec_cat output format args, input, output ext
   local name=$1 from=$2 to=$3 sin=$4 sout=$5 input=$6 ext=$7
   : > "$work/v.times"; : > "$work/s.times"
+  if [ "$OUTPUT" = exists ]; then
+    name="$name (exists)"
+    "$cli" convert --from "$from" --to "$to" "$input" "$work/out-vardo.$ext" > /dev/null
+    # shellcheck disable=SC2086
+    srec_cat "$input" $sin -o "$work/out-srec.$ext" $sout 2> /dev/null
+  fi
   for ((i = 0; i < runs; i++)); do
+    [ "$OUTPUT" = exists ] || rm -f "$work/out-vardo.$ext" "$work/out-srec.$ext"
     timed "$work/v.times" "$cli" convert --from "$from" --to "$to" "$input" "$work/out-vardo.$ext"
     # shellcheck disable=SC2086
     timed "$work/s.times" srec_cat "$input" $sin -o "$work/out-srec.$ext" $sout
@@ -68,16 +81,27 @@ pair() {  # name, vardo-cli from/to, srec_cat input format args, srec_cat output
 }
 
 echo "== $runs runs per tool, alternating (median)"
-pair "Intel HEX -> binary" intel bin "-intel" "-binary" "$work/image.hex" bin
-cmp "$work/out-vardo.bin" "$work/image.bin"
-pair "binary -> Intel HEX" bin intel "-binary" "-intel" "$work/image.bin" hex
-srec_cat "$work/out-vardo.hex" -intel -o "$work/check.bin" -binary 2> /dev/null
-cmp "$work/check.bin" "$work/image.bin"
-pair "S3 -> binary" s3 bin "-motorola" "-binary" "$work/image.s3" bin
-cmp "$work/out-vardo.bin" "$work/image.bin"
-pair "binary -> S3" bin s3 "-binary" "-motorola -address-length=4" "$work/image.bin" s3
-srec_cat "$work/out-vardo.s3" -motorola -o "$work/check.bin" -binary 2> /dev/null
-cmp "$work/check.bin" "$work/image.bin"
+all_pairs() {
+  pair "Intel HEX -> binary" intel bin "-intel" "-binary" "$work/image.hex" bin
+  cmp "$work/out-vardo.bin" "$work/image.bin"
+  pair "binary -> Intel HEX" bin intel "-binary" "-intel" "$work/image.bin" hex
+  srec_cat "$work/out-vardo.hex" -intel -o "$work/check.bin" -binary 2> /dev/null
+  cmp "$work/check.bin" "$work/image.bin"
+  pair "Intel16 -> binary" intel bin "-intel" "-binary" "$work/image16.hex" bin
+  cmp "$work/out-vardo.bin" "$work/image.bin"
+  pair "binary -> Intel16" bin intel "-binary" "-intel -obs=16" "$work/image.bin" hex
+  cmp "$work/out-vardo.hex" "$work/out-srec.hex" > /dev/null || {
+    srec_cat "$work/out-vardo.hex" -intel -o "$work/check.bin" -binary 2> /dev/null
+    cmp "$work/check.bin" "$work/image.bin"
+  }
+  pair "S3 -> binary" s3 bin "-motorola" "-binary" "$work/image.s3" bin
+  cmp "$work/out-vardo.bin" "$work/image.bin"
+  pair "binary -> S3" bin s3 "-binary" "-motorola -address-length=4" "$work/image.bin" s3
+  srec_cat "$work/out-vardo.s3" -motorola -o "$work/check.bin" -binary 2> /dev/null
+  cmp "$work/check.bin" "$work/image.bin"
+}
+OUTPUT=fresh all_pairs
+OUTPUT=exists all_pairs
 
 awk -v k="$peak" 'BEGIN { printf "vardo-cli peak memory: %.1f MB (target under 64 MB)%s\n", k / 1024, (k < 65536) ? "" : "  (above target)" }'
 echo "outputs checked: every conversion gives the same bytes as the image"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Installs nothing when all are present.
-# Works as root or through sudo.
+# Works as root or through sudo. With --fuzz also what `make fuzz` needs (clang and its libFuzzer
+# runtime); the ordinary build and the tests do not need them.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,9 @@ PACKAGES=(
   ccache
   desktop-file-utils appstream dpkg-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -23,6 +23,11 @@ uint8_t DEFMEMDAT = 255;
 bool CLRMEMFLG = true;
 bool bufferHoldsChipData = false;
 
+namespace detail {
+int32_t usedLow = MAXRAMMEM + 1;
+int32_t usedHigh = -1;
+}  // namespace detail
+
 int32_t PROZNUMMER = -1;
 int32_t PROZFUSEL = -1;
 int32_t PROZFUSEH = -1;
@@ -48,6 +53,21 @@ int32_t offsetAddress(int32_t adr) {
   return static_cast<int32_t>(static_cast<uint32_t>(adr) + static_cast<uint32_t>(MEMOFFSET));
 }
 
+// The value every cell outside detail::usedLow .. usedHigh holds (the static array starts as 0).
+int filledWith = 0;
+
+// Every cell to `value`: only the used cells when the rest already holds it.
+void fillBuffer(uint8_t value) {
+  if (filledWith != value) {
+    std::memset(DATARY, value, sizeof DATARY);
+  } else if (detail::usedLow <= detail::usedHigh) {
+    std::memset(DATARY + detail::usedLow, value, static_cast<std::size_t>(detail::usedHigh - detail::usedLow) + 1);
+  }
+  filledWith = value;
+  detail::usedLow = MAXRAMMEM + 1;
+  detail::usedHigh = -1;
+}
+
 void setBlockFields(int32_t v) {
   for (int32_t* p : {&GTYPNR, &APPVERSNR, &APPCPUNR, &APPVERSMIN, &APPBAUDRATE, &APPPAGELEN, &APPPGPRGTI,
                      &APPERASETI, &PROZNUMMER, &PROZFUSEL, &PROZFUSEH, &PROZFUSEE}) {
@@ -64,6 +84,7 @@ void WRITEBYTE(int32_t ADR, int32_t B) {
   if (ADR >= 0 && ADR <= MAXRAMMEM && B >= 0 && B <= 255) {
     if (B < 255 && ADR < FIRSTDATADR) FIRSTDATADR = ADR;
     DATARY[ADR] = static_cast<uint8_t>(B);
+    detail::markUsed(ADR, ADR);
     DATACHANGED = true;
   }
 }
@@ -78,7 +99,7 @@ int32_t READBYTE(int32_t ADR) {
 
 void CLEARMEM() {
   if (!CLRMEMFLG) return;
-  std::memset(DATARY, DEFMEMDAT, sizeof DATARY);
+  fillBuffer(DEFMEMDAT);
   MEMSTARTADR = NOADR;
   MEMSTOPADR = 0;
   MEMOFFSET = 0;
@@ -96,7 +117,7 @@ void INITMEMROUT() {
 }
 
 void resetState() {
-  std::memset(DATARY, 0, sizeof DATARY);
+  fillBuffer(0);
   MEMSTARTADR = 0;
   MEMSTOPADR = 0;
   MEMOFFSET = 0;

@@ -28,6 +28,18 @@ extern bool CLRMEMFLG;       // while false (merging a file) CLEARMEM does nothi
 // window does not reload the current file over it.
 extern bool bufferHoldsChipData;
 
+namespace detail {
+// The cells stored since the buffer was last filled (usedLow > usedHigh: none). A clear fills only
+// these when the rest still holds the fill value, so that a load of a small file does not rewrite
+// all 16 MiB. Kept by WRITEBYTE and WRITEBYTES.
+extern int32_t usedLow;
+extern int32_t usedHigh;
+inline void markUsed(int32_t lo, int32_t hi) {
+  if (lo < usedLow) usedLow = lo;
+  if (hi > usedHigh) usedHigh = hi;
+}
+}  // namespace detail
+
 // The image information block, filled by GETDATAINFO.
 extern int32_t PROZNUMMER;   // processor code of the image
 extern int32_t PROZFUSEL;
@@ -78,6 +90,7 @@ inline void WRITEBYTES(int32_t ADR, const uint8_t* B, int32_t n) {
     }
   }
   for (int64_t a = lo; a <= hi; ++a) DATARY[a] = B[a - first];
+  detail::markUsed(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
   DATACHANGED = true;
 }
 inline void READBYTES(int32_t ADR, uint8_t* B, int32_t n) {
@@ -91,7 +104,8 @@ inline void READBYTES(int32_t ADR, uint8_t* B, int32_t n) {
     B[i] = a < 0 || a > MAXRAMMEM ? 0 : DATARY[a];
   }
 }
-// Empties the buffer (fill with DEFMEMDAT, sentinels, numeric block fields 0) if CLRMEMFLG is set.
+// Empties the buffer (every cell DEFMEMDAT, sentinels, numeric block fields 0) if CLRMEMFLG is set.
+// Only the cells stored since the last clear are rewritten; the result is the same as a fill of all.
 void CLEARMEM();
 // Sets the defaults and clears; called once by the main window's creation.
 void INITMEMROUT();

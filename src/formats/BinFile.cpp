@@ -2,6 +2,7 @@
 
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
+#include "ui/Ui.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +12,19 @@
 namespace vardo::RWFiles {
 namespace {
 
-// Bytes are loaded while the next address is below this one: one less than the buffer holds.
-constexpr int64_t kBinLimit = 0xFFFFFF;
+// The whole buffer: byte n of the file goes to address n for n = 0 .. MAXRAMMEM.
+constexpr int64_t kBinLimit = int64_t{MemRout::MAXRAMMEM} + 1;
 constexpr std::size_t kChunk = 1 << 16;
+
+// The load itself succeeds; the user learns that the file did not fit.
+void tellRestNotLoaded(const std::string& fileName) {
+  const std::string text =
+      englishMessages()
+          ? "File larger than the 16 MiB buffer: only its first 16 MiB were loaded, the rest was not  -->  " + fileName
+          : "Datei größer als der 16-MiB-Speicher: nur ihre ersten 16 MiB wurden geladen, der Rest nicht  -->  " +
+                fileName;
+  ui().messageBox(MsgKind::Warning, limitText(text), Buttons::Ok);
+}
 
 }  // namespace
 
@@ -23,12 +34,18 @@ std::string LOADBINFILE(const std::string& fileName) {
   MemRout::CLEARMEM();
   std::array<unsigned char, kChunk> chunk;
   int64_t adr = 0;
-  while (adr < kBinLimit) {
+  bool rest = false;  // the file holds bytes beyond the buffer
+  for (;;) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
     const int64_t take = std::min<int64_t>(static_cast<int64_t>(n), kBinLimit - adr);
     MemRout::WRITEBYTES(static_cast<int32_t>(adr), chunk.data(), static_cast<int32_t>(take));
     adr += take;
-    if (n < chunk.size()) break;
+    if (take < static_cast<int64_t>(n)) rest = true;
+    if (n < chunk.size() || rest) break;
+    if (adr == kBinLimit) {  // the buffer is full: is there anything behind it?
+      rest = std::fread(chunk.data(), 1, 1, f) == 1;
+      break;
+    }
   }
   // A platform read failure ends the load with a message instead of aborting the program.
   const bool failed = std::ferror(f) != 0;
@@ -37,6 +54,7 @@ std::string LOADBINFILE(const std::string& fileName) {
     MemRout::CLEARMEM();
     return "File read error";
   }
+  if (rest) tellRestNotLoaded(fileName);
   return {};
 }
 

@@ -27,6 +27,7 @@ std::string dataNotCorrect() { return byLanguage("Hex-dump data not correct", "H
 // One line of a hex dump into the buffer from `adr` on. False when the line is faulty.
 bool loadDumpLine(const std::string& line, uint32_t& adr) {
   if (line.empty() || !(line[0] == ' ' || isHexDigit(line[0]))) return true;  // header, comment
+  if (lineTooLong(line)) return false;
   TokenPos pos;
   int32_t data = 0;
   bool isLong = false;
@@ -38,6 +39,8 @@ bool loadDumpLine(const std::string& line, uint32_t& adr) {
   }
   if (error || isLong || data > 255) return false;
   do {
+    // A byte that the buffer cannot keep makes the line faulty instead of being dropped silently.
+    if (adr > static_cast<uint32_t>(MemRout::MAXRAMMEM)) return false;
     MemRout::WRITEBYTE(static_cast<int32_t>(adr), data);
     ++adr;
     LOADNEXTDATA(pos, data, isLong, error, line);
@@ -100,6 +103,8 @@ std::string SAVEHEXDUMP(const std::string& fileName) {
   if (MemRout::MEMSTARTADR > MemRout::MEMSTOPADR) {
     return byLanguage("No data in memory buffer", "Keine Daten im Speicher vorhanden");
   }
+  // Six address digits: an image beyond them would come back at wrapped addresses.
+  if (std::string refused = addressRangeRefusal(MemRout::MAXRAMMEM); !refused.empty()) return refused;
   std::FILE* file = createForWriting(fileName);
   if (!file) return "Disk not ready";
   LineWriter writer(file);

@@ -71,9 +71,16 @@ struct IntelReadState {
   int32_t CC = 0;     // index into the key table
 };
 
-// Address arithmetic wraps at 32 bits; WRITEBYTE drops what lies outside the buffer.
-int32_t storeAddress(const IntelReadState& s) {
-  return static_cast<int32_t>(s.WADR + static_cast<uint32_t>(s.SADR) + static_cast<uint32_t>(s.LADR));
+// The address of the next data byte: the linear base (a type 04 value of 0x8000 or more is an
+// address above 2 GiB, never a negative one), the segment base and the record's address.
+int64_t storeAddress(const IntelReadState& s) {
+  return static_cast<int64_t>(static_cast<uint32_t>(s.LADR)) + s.SADR + s.WADR;
+}
+
+// A data record must lie inside the buffer as a whole: bytes that the buffer cannot keep are the
+// address fault, never dropped silently.
+bool fitsBuffer(const IntelReadState& s, uint32_t count) {
+  return storeAddress(s) + count - 1 <= MemRout::MAXRAMMEM;
 }
 
 uint8_t bytesOf(uint32_t word) { return static_cast<uint8_t>((word >> 8) + word); }
@@ -89,7 +96,7 @@ bool readDataBytes(std::string_view line, uint32_t count, IntelReadState& s) {
     data[j] = static_cast<uint8_t>(*b);
     s.KB = static_cast<uint8_t>(s.KB + *b);
   }
-  MemRout::WRITEBYTES(storeAddress(s), data, static_cast<int32_t>(j));
+  MemRout::WRITEBYTES(static_cast<int32_t>(storeAddress(s)), data, static_cast<int32_t>(j));
   s.WADR += j;
   return j == count;
 }
@@ -97,6 +104,7 @@ bool readDataBytes(std::string_view line, uint32_t count, IntelReadState& s) {
 // One record line. Returns the fault, if any; data bytes before a fault are already stored.
 std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   if (line.empty() || line[0] != ':') return std::nullopt;  // no record
+  if (lineTooLong(line)) return IntelFault::CounterByte;    // longer than any count allows
   std::optional<uint32_t> count = hexByteField(line, 2);
   if (!count) return IntelFault::CounterByte;
   if (*count == 0) return std::nullopt;  // skipped before address and type are looked at
@@ -110,6 +118,7 @@ std::optional<IntelFault> readRecord(std::string_view line, IntelReadState& s) {
   uint32_t n = *count;
   switch (*type) {
     case 0:
+      if (!fitsBuffer(s, n)) return IntelFault::AddressWord;
       if (!readDataBytes(line, n, s)) return IntelFault::DataByte;
       break;
     case 2: {

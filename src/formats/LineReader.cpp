@@ -68,7 +68,7 @@ LineReader::Result LineReader::readLine(std::string& line) {
     const char* start = buffer_.get() + pos_;
     const char* end = buffer_.get() + len_;
     const char* p = findLineEnd(start, end);
-    std::size_t room = kMaxLine - line.size();
+    std::size_t room = kKept - line.size();
     line.append(start, std::min(static_cast<std::size_t>(p - start), room));
     pos_ = static_cast<std::size_t>(p - buffer_.get());
     if (p == end) continue;
@@ -92,12 +92,12 @@ LineReader::Result LineReader::readVisibleLine(std::string& line) {
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
     const char* stop = lf != nullptr ? lf : end;
     std::size_t length = static_cast<std::size_t>(stop - start);
-    if (length <= kMaxLine - line.size() && lowestCode(start, stop) > 32) {
+    if (length <= kKept - line.size() && lowestCode(start, stop) > 32) {
       line.append(start, length);  // the usual case: nothing to drop, nothing to cut
     } else {
       for (const char* p = start; p != stop; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c > 32 && line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+        if (c > 32 && line.size() < kKept) line.push_back(static_cast<char>(c));
       }
     }
     pos_ = static_cast<std::size_t>(stop - buffer_.get());

@@ -1,7 +1,9 @@
 #pragma once
 // The buffered line reader of the text image formats (Intel HEX, Motorola, Tektronix, hex dump)
 // and its counterpart for the writers. Lines are read from a large buffer, never byte by byte from
-// the system; of every line at most 255 characters are kept and the rest of the line is skipped.
+// the system. Lines of up to 1024 characters are read whole (an Intel HEX record of 255 data bytes
+// is 521 characters); of a longer line one character more is kept, so that the readers see that
+// it is too long (lineTooLong), and the rest of it is skipped.
 #include "formats/HexField.h"
 
 #include <array>
@@ -24,8 +26,10 @@ class LineReader {
     Error,  // the platform reported a read failure
   };
 
-  // Characters kept of one line.
-  static constexpr std::size_t kMaxLine = 255;
+  // The longest line that is read whole.
+  static constexpr std::size_t kMaxLine = 1024;
+  // Characters kept of one line: a longer line comes out as its first kMaxLine + 1 characters.
+  static constexpr std::size_t kKept = kMaxLine + 1;
 
   // Takes over `file` (opened for reading, e.g. by openForReading) and closes it when destroyed.
   explicit LineReader(std::FILE* file);
@@ -60,7 +64,10 @@ class LineReader {
   bool refilled_ = false;  // the buffer no longer holds the start of the file
 };
 
-// Writes text lines ended by carriage return and line feed into a fully buffered file.
+// True for a line that was longer than LineReader::kMaxLine; the record readers refuse such a line
+// (with their count fault) instead of reading a record that was cut.
+inline bool lineTooLong(std::string_view line) { return line.size() > LineReader::kMaxLine; }
+
 // Reads a file of records line by line, as the Motorola and Tektronix readers do: the reset error
 // when the file cannot be opened; otherwise the buffer is cleared and every line goes to `record`,
 // which stores the line's bytes and returns an empty string or its fault's message. A fault or a
@@ -68,6 +75,7 @@ class LineReader {
 std::string readRecordLines(const std::string& fileName,
                             const std::function<std::string(std::string_view line)>& record);
 
+// Writes text lines ended by carriage return and line feed into a fully buffered file.
 class LineWriter {
  public:
   // Takes over `file` (e.g. from createForWriting); finish() or the destructor closes it.

@@ -45,16 +45,18 @@ uint32_t sumOfBytes(uint32_t value) {
 // One line. Lines other than S1, S2 and S3 records, and records without a data byte, are skipped.
 std::optional<MotorolaFault> readRecord(std::string_view line) {
   if (line.size() < 2 || line[0] != 'S' || line[1] < '1' || line[1] > '3') return std::nullopt;
+  if (lineTooLong(line)) return MotorolaFault::Count;  // longer than any count allows
   const uint32_t AB = static_cast<uint32_t>(line[1] - '0') + 1;  // address width in bytes
   std::optional<uint32_t> count = hexByteField(line, 3);
   if (!count) return MotorolaFault::Count;
   if (*count <= AB + 1) return std::nullopt;
   std::optional<uint32_t> address = hexFieldFast(line, 5, 2 * AB);
   if (!address) return MotorolaFault::Address;
-  if (*address > static_cast<uint32_t>(MemRout::MAXRAMMEM)) return MotorolaFault::AddressTooBig;
+  const uint32_t n = *count - AB - 1;
+  // Every byte of the record must fit into the buffer, not only the first.
+  if (int64_t{*address} + n - 1 > MemRout::MAXRAMMEM) return MotorolaFault::AddressTooBig;
   uint32_t sum = sumOfBytes(*address) + *count;
   // Decoded first and stored as one run: the bytes before a faulty one are stored all the same.
-  const uint32_t n = *count - AB - 1;
   uint8_t data[255];
   uint32_t i = 0;
   for (; i < n; ++i) {
@@ -85,9 +87,9 @@ std::string SAVEMOTOROLA(const std::string& fileName, int32_t SX) {
   }
   // Only the dispatcher calls this, with 1, 2 or 3; any other kind has no record layout.
   if (SX < 1 || SX > 3) return byLanguage("Unknown format", "Unbekanntes Format");
-  if (SX == 1 && MEMSTOPADR > 0xFFFF) {
-    return byLanguage("Stop address to high (max \"FFFF\" allowed)",
-                      "Stopadresse ist zu hoch (max \"FFFF\" erlaubt)");
+  // S1 records hold 16-bit addresses; S2 24 bits, and S3 records stop at the buffer's end as well.
+  if (std::string refused = addressRangeRefusal(SX == 1 ? 0xFFFF : MemRout::MAXRAMMEM); !refused.empty()) {
+    return refused;
   }
   std::FILE* file = createForWriting(fileName);
   if (file == nullptr) return "Disk not ready";

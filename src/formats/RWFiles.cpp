@@ -2,6 +2,7 @@
 
 #include "buffer/MemRout.h"
 #include "formats/BinFile.h"
+#include "formats/HexField.h"
 #include "formats/HexDump.h"
 #include "formats/IntelHex.h"
 #include "formats/Motorola.h"
@@ -152,6 +153,14 @@ std::string noDataMessage() {
 
 std::string writeErrorMessage() {
   return byLanguage("Disk write error or disk full", "Schreibfehler oder Diskette voll");
+}
+
+std::string addressRangeRefusal(int32_t limit) {
+  if (MemRout::MEMSTARTADR >= 0 && MemRout::MEMSTOPADR <= limit) return {};
+  std::string digits;
+  appendHex(digits, static_cast<uint32_t>(limit), limit > 0xFFFF ? 6 : 4);
+  return englishMessages() ? "Stop address to high (max \"" + digits + "\" allowed)"
+                           : "Stopadresse ist zu hoch (max \"" + digits + "\" erlaubt)";
 }
 
 std::FILE* openForReading(const std::string& fileName) {

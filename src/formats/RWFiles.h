@@ -70,6 +70,10 @@ std::string resetErrorMessage(const std::string& fileName);
 std::string noDataMessage();
 // "Disk write error or disk full" / "Schreibfehler oder Diskette voll".
 std::string writeErrorMessage();
+// The writers never wrap an address: a format whose addresses reach up to `limit` (0xFFFF or
+// 0xFFFFFF) refuses an image range outside 0 .. limit with "Stop address to high (max "FFFF"
+// allowed)" (the digits of the limit) and writes nothing. Empty when the range fits.
+std::string addressRangeRefusal(int32_t limit);
 
 // Opens a file for reading. Fails (nullptr) for a missing or unreadable file and for a folder;
 // never blocks on a pipe without a writer. The stream is fully buffered.

@@ -57,6 +57,7 @@ int digitValue(char c) {
 
 std::optional<TekFault> readStandardRecord(std::string_view line) {
   if (line.empty() || line[0] != '/') return std::nullopt;
+  if (lineTooLong(line)) return TekFault::Count;  // longer than any count allows
   std::optional<uint32_t> count = hexByteField(line, 6);
   if (!count) return TekFault::Count;
   if (*count == 0) return std::nullopt;  // the end record
@@ -88,11 +89,12 @@ constexpr uint32_t kMaxAddressDigits = 8;
 
 std::optional<TekFault> readExtendedRecord(std::string_view line) {
   if (line.size() < 4 || line[0] != '%' || line[3] != '6') return std::nullopt;
+  if (lineTooLong(line)) return TekFault::Count;  // longer than any length allows
   std::optional<uint32_t> length = hexByteField(line, 2);
   if (!length) return TekFault::Count;
   if (*length == 0) return std::nullopt;
   std::optional<uint32_t> N = hexFieldFast(line, 7, 1);
-  if (!N || *N > kMaxAddressDigits) return TekFault::Address;
+  if (!N || *N == 0 || *N > kMaxAddressDigits) return TekFault::Address;
   std::optional<uint32_t> address = hexFieldFast(line, 8, *N);
   if (!address) return TekFault::Address;
   int64_t byteCount = (static_cast<int64_t>(*length) - *N - 6) / 2;  // rounded toward zero
@@ -103,7 +105,8 @@ std::optional<TekFault> readExtendedRecord(std::string_view line) {
     sum += static_cast<uint32_t>(std::max(0, digitValue(line[i])));
   }
   if (!expected || digitValue(line.back()) < 0 || *expected != (sum & 0xFF)) return TekFault::ExtChecksum;
-  // Address arithmetic wraps at 32 bits; WRITEBYTE drops what lies outside the buffer.
+  // Bytes that the buffer cannot keep are the address fault, never dropped silently.
+  if (byteCount > 0 && int64_t{*address} + byteCount - 1 > MemRout::MAXRAMMEM) return TekFault::Address;
   uint8_t data[128];  // the length field allows at most 124 bytes
   int64_t i = 0;
   for (; i < byteCount; ++i) {
@@ -130,11 +133,7 @@ std::string refusal() {
   if (MEMSTARTADR > MEMSTOPADR) {
     return byLanguage("No data in memory buffer", "Keine Daten im Speicher vorhanden");
   }
-  if (MEMSTOPADR > 0xFFFF) {
-    return byLanguage("Stop address to high (max \"FFFF\" allowed)",
-                      "Stopadresse ist zu hoch (max \"FFFF\" erlaubt)");
-  }
-  return "";
+  return addressRangeRefusal(0xFFFF);
 }
 
 constexpr int kRecordBytes = 32;

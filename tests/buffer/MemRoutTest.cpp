@@ -134,5 +134,40 @@ TEST_F(MemRoutTest, InitRestoresClearingAndDefaults) {
   EXPECT_EQ(MEMSTARTADR, 2147483647);
 }
 
+// A clear rewrites only what was stored since the last one; the buffer must still come out as if
+// every cell had been filled: after single bytes, runs, a merge, and a change of the fill value.
+TEST_F(MemRoutTest, ClearLeavesEveryCellErasedWhateverWasStored) {
+  auto everyCellIs = [](uint8_t v) {
+    for (int32_t a = 0; a <= MAXRAMMEM; ++a) {
+      if (DATARY[a] != v) return false;
+    }
+    return true;
+  };
+  const uint8_t run[] = {1, 2, 3, 4};
+  WRITEBYTE(0, 0);
+  WRITEBYTE(MAXRAMMEM, 0);
+  WRITEBYTES(0x800000, run, 4);
+  WRITEBYTES(MAXRAMMEM - 1, run, 4);  // partly beyond the window
+  CLEARMEM();
+  EXPECT_TRUE(everyCellIs(255));
+  CLRMEMFLG = false;  // merging: the clear is void, the stores add up
+  WRITEBYTE(10, 1);
+  CLEARMEM();
+  WRITEBYTE(0x123456, 2);
+  CLRMEMFLG = true;
+  EXPECT_EQ(READBYTE(10), 1);
+  CLEARMEM();
+  EXPECT_TRUE(everyCellIs(255));
+  WRITEBYTE(20, 0);
+  DEFMEMDAT = 0;
+  CLEARMEM();
+  EXPECT_TRUE(everyCellIs(0));
+  DEFMEMDAT = 255;
+  CLEARMEM();
+  EXPECT_TRUE(everyCellIs(255));
+  resetState();
+  EXPECT_TRUE(everyCellIs(0));
+}
+
 }  // namespace
 }  // namespace vardo::MemRout

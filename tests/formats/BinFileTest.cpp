@@ -43,19 +43,24 @@ TEST_F(BinFileTest, LoadsByteNAtAddressN) {
   EXPECT_EQ(FIRSTDATADR, 0);
 }
 
-TEST_F(BinFileTest, LoadStopsOneByteShortOfTheBuffer) {
+TEST_F(BinFileTest, LargerFileLoadsTheWholeBufferAndSaysTheRestWasNotLoaded) {
   // A sparse file larger than the buffer: zeros, with marks near the end.
   const std::string name = dir.file("big.bin");
   const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, 16777216 + 100), 0);
-  ASSERT_EQ(::pwrite(fd, "\x11\x22", 2, 0xFFFFFE), 2);
+  ASSERT_EQ(::pwrite(fd, "\x11\x22\x33", 3, 0xFFFFFE), 3);
   ::close(fd);
+  test::ScriptedUi ui;
   EXPECT_EQ(LOADBINFILE(name), "");
   EXPECT_EQ(MEMSTARTADR, 0);
-  EXPECT_EQ(MEMSTOPADR, 0xFFFFFE);
+  EXPECT_EQ(MEMSTOPADR, 0xFFFFFF);
   EXPECT_EQ(READBYTE(0xFFFFFE), 0x11);
-  EXPECT_EQ(READBYTE(0xFFFFFF), 0xFF);  // the last cell stays erased
+  EXPECT_EQ(READBYTE(0xFFFFFF), 0x22);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].kind, MsgKind::Warning);
+  EXPECT_EQ(ui.messages[0].text.rfind("Datei größer als der 16-MiB-Speicher: nur ihre ersten 16 MiB wurden geladen, "
+                                      "der Rest nicht  -->  ", 0), 0u);
 }
 
 TEST_F(BinFileTest, OpenFailuresLeaveTheBufferAsItWas) {

@@ -70,9 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NonHexAddressCountsAsZero", "0GZ 41 42\n", {{0, 0x41}, {1, 0x42}}, 0, 1},
         ReadCase{"CharacterColumnIsIgnored", "000000    41 42 43 44  ABCD\n", {{3, 0x44}}, 0, 3},
         ReadCase{"TabIsPartOfAToken", "0000 41 42\t43 44\n", {{0, 0x41}, {1, 0xFF}}, 0, 0},
-        ReadCase{"AddressAboveTheBufferWidensTheRange", "1000000 01 02\n", {}, 0x1000000, 0x1000001},
-        ReadCase{"EightDigitAddressWrapsAsA32BitNumber", "7FFFFFFF 01 02\n", {},
-                 -2147483647 - 1, 2147483647}),
+        ReadCase{"TopOfTheBuffer", "FFFFFE 01 02\n", {{0xFFFFFE, 1}, {0xFFFFFF, 2}}, 0xFFFFFE, 0xFFFFFF}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HexDumpTest, FaultyLinesClearTheBuffer) {
@@ -91,15 +89,18 @@ TEST_F(HexDumpTest, FaultyLinesClearTheBuffer) {
   EXPECT_EQ(load("0010\r\n"), "Hex-dump Daten nicht korrekt");
 }
 
-TEST_F(HexDumpTest, OverlongLineKeeps255Characters) {
+TEST_F(HexDumpTest, LongLinesReadWholeUpTo1024Characters) {
   std::string line = "0000 ";
   for (int i = 0; i < 100; ++i) line += "11 ";
   ASSERT_EQ(line.size(), 305u);
-  // 255 characters: the address, 83 whole tokens and the first digit of the 84th.
   ASSERT_EQ(load(line + "\r\n0200 22\r\n"), "");
-  EXPECT_EQ(READBYTE(83), 0x01);
-  EXPECT_EQ(READBYTE(84), 0xFF);
+  EXPECT_EQ(READBYTE(99), 0x11);
+  EXPECT_EQ(READBYTE(100), 0xFF);
   EXPECT_EQ(READBYTE(0x200), 0x22);
+  // A longer line is faulty as a whole instead of ending somewhere inside a token.
+  for (int i = 100; i < 400; ++i) line += "11 ";
+  EXPECT_EQ(load(line + "\r\n"), "Hex-dump data not correct");
+  EXPECT_EQ(MEMSTARTADR, 2147483647);
 }
 
 TEST_F(HexDumpTest, OpenAndReadFailures) {

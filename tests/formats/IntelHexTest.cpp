@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CountFromOneCharacterLeft", ":1\n", EN, "Adress word wrong in Line : 1"},
         // Huge count, short line: the first missing data byte is the fault.
         FaultCase{"HugeCount", ":FF00000001\n", EN, "Error in data byte   -->  Line : 1"},
-        // Only 255 characters of a line are kept: the record ends inside its data.
-        FaultCase{"OverlongLineCrLf", ":FF000000" + std::string(100000, '0') + "\r\n", EN,
-                  "Error in data byte   -->  Line : 1"},
+        // A line longer than 1024 characters is longer than any count allows.
+        FaultCase{"OverlongLineCrLf", kGood + ":FF000000" + std::string(100000, '0') + "\r\n", EN,
+                  "Counter-Byte wrong in Line : 2"},
         FaultCase{"OverlongLineLf", ":FF000000" + std::string(100000, '0') + "\n:00000001FF\n", EN,
-                  "Error in data byte   -->  Line : 1"}),
+                  "Counter-Byte wrong in Line : 1"}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 TEST_F(IntelHexTest, MissingFileOrFolderLeavesBufferAsItWas) {
@@ -148,13 +148,12 @@ TEST_F(IntelHexTest, SkipsWhatIsNoDataRecord) {
   EXPECT_EQ(MEMSTOPADR, 1);
 }
 
-TEST_F(IntelHexTest, AddressBeyondBufferWidensRangeOnly) {
-  EXPECT_EQ(load(":020000040100F9\n:0100000055AA\n"), "");
-  EXPECT_EQ(MEMSTARTADR, 0x1000000);
-  EXPECT_EQ(MEMSTOPADR, 0x1000000);
-  // Linear base 0xFFFF0000 makes the 32-bit address negative: dropped as well.
-  EXPECT_EQ(load(":02000004FFFFFC\n:0100000055AA\n"), "");
-  EXPECT_EQ(MEMSTARTADR, -65536);
+TEST_F(IntelHexTest, AddressBeyondBufferIsTheAddressFault) {
+  EXPECT_EQ(load(":020000040100F9\n:0100000055AA\n"), "Adress word wrong in Line : 2");
+  EXPECT_TRUE(bufferEmpty());
+  // Linear base 0xFFFF0000 is an address far above the buffer, not a negative one.
+  EXPECT_EQ(load(":02000004FFFFFC\n:0100000055AA\n"), "Adress word wrong in Line : 2");
+  EXPECT_TRUE(bufferEmpty());
 }
 
 TEST_F(IntelHexTest, SurvivesJunk) {

@@ -46,6 +46,8 @@ TEST_P(LineReaderCases, SplitsLines) {
 }
 
 const std::string k300(300, 'x');
+const std::string k1024(1024, 'x');
+const std::string k2000(2000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineReaderCases,
@@ -58,13 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EmptyLinesKept", "\n\nx\n", Mode::Whole, {"", "", "x"}},
         LineCase{"BlanksAndControlsKept", " a\tb\x01 \n", Mode::Whole, {" a\tb\x01 "}},
         LineCase{"NulBytesKept", std::string("a\0b\n", 4), Mode::Whole, {std::string("a\0b", 3)}},
-        LineCase{"LongLineCutAndRestSkipped", k300 + "\nnext\n", Mode::Whole, {std::string(255, 'x'), "next"}},
-        LineCase{"LongLineWithCrLf", k300 + "\r\nnext", Mode::Whole, {std::string(255, 'x'), "next"}},
+        LineCase{"Line1024ReadWhole", k1024 + "\nnext\n", Mode::Whole, {k1024, "next"}},
+        // One character more than 1024 shows that the line was too long; the rest is skipped.
+        LineCase{"LongLineCutAndRestSkipped", k2000 + "\nnext\n", Mode::Whole, {k1024 + "x", "next"}},
+        LineCase{"LongLineWithCrLf", k2000 + "\r\nnext", Mode::Whole, {k1024 + "x", "next"}},
         LineCase{"VisibleDropsBlanksTabsCr", " :1 0\t0\r\n\r\nx y\n", Mode::Visible, {":100", "", "xy"}},
         LineCase{"VisibleKeepsHighCodes", "\xC3\xA4 \x7F\n", Mode::Visible, {"\xC3\xA4\x7F"}},
         LineCase{"VisibleLoneCrIsNoLineEnd", "ab\rcd\n", Mode::Visible, {"abcd"}},
-        LineCase{"VisibleCountsKeptCharacters", std::string(300, ' ') + k300 + "\nz", Mode::Visible,
-                 {std::string(255, 'x'), "z"}}),
+        LineCase{"VisibleCountsKeptCharacters", std::string(300, ' ') + k1024 + "\nz", Mode::Visible,
+                 {k1024, "z"}},
+        LineCase{"VisibleLongLineCut", std::string(300, ' ') + k2000 + "\nz", Mode::Visible, {k1024 + "x", "z"}}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
 TEST(LineReaderTest, LinesAcrossBufferBoundariesComeOutWhole) {
@@ -91,8 +96,8 @@ TEST(LineReaderTest, CrBeforeFirstLineFeedRewinds) {
   const std::string longLine(200000, 'q');  // longer than the buffer: the scan must seek back
   for (const Case& c : {Case{"ab\r\ncd\n", true, "ab"}, Case{"ab\ncd\r\n", false, "ab"},
                         Case{"ab\rcd", true, "ab"}, Case{"", false, ""},
-                        Case{longLine + "\r\nx", true, std::string(255, 'q')},
-                        Case{longLine + "\nx", false, std::string(255, 'q')}}) {
+                        Case{longLine + "\r\nx", true, std::string(1025, 'q')},
+                        Case{longLine + "\nx", false, std::string(1025, 'q')}}) {
     test::TempDir dir;
     dir.write("f.txt", c.content);
     LineReader reader(openForReading(dir.file("f.txt")));

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AddressChecksumDe", false, "/01000204" "12340A\r\n", DE,
                   "Tektronics-hex-file Adressen-Prüfsumme nicht korrekt"},
         FaultCase{"DataByte", false, kGood + "/01000203" "1Z340A\r\n", EN, "Tektronics-hex-file data byte not correct"},
-        FaultCase{"OverlongLineIsCut", false, "/0000FF1E" + std::string(100000, '0') + "\r\n", EN,
-                  "Tektronics-hex-file data byte not correct"},
+        FaultCase{"OverlongLineIsCountFault", false, "/0000FF1E" + std::string(100000, '0') + "\r\n", EN,
+                  "Tektronics-hex-file count byte not correct"},
         FaultCase{"DataByteDe", false, "/01000203" "1Z340A\r\n", DE, "Tektronics-hex-file Fehler in Daten-Byte"},
         FaultCase{"Checksum", false, kGood + "/01000203" "12340B\r\n", EN, "Tektronics-hex-file check sum not correct"},
         FaultCase{"ChecksumMissing", false, kGood + "/01000203" "1234\r\n", EN,
@@ -121,9 +121,9 @@ TEST_F(TektronixTest, ExtendedReaderTakesTheWholeAddress) {
   EXPECT_EQ(load("%1064C6123456AABB\r\n%12652800123458AABB\r\n", true), "");
   EXPECT_EQ(bytesAt(0x123456, 4), (std::vector<int>{0xAA, 0xBB, 0xAA, 0xBB}));
   EXPECT_EQ(MEMSTARTADR, 0x123456);
-  // Beyond the buffer: WRITEBYTE drops the bytes but the range grows.
-  EXPECT_EQ(load("%1263C801000000AABB\r\n", true), "");
-  EXPECT_EQ(MEMSTOPADR, 0x1000001);
+  // Beyond the buffer: the address fault, nothing stored.
+  EXPECT_EQ(load("%1263C801000000AABB\r\n", true), "Tektronics-hex-file address word not correct");
+  EXPECT_TRUE(bufferEmpty());
 }
 
 TEST_F(TektronixTest, SurvivesJunk) {

@@ -1,0 +1,7 @@
+// Fuzz target: LOADINTELHEX on any file (see ReaderTarget.h for what is checked).
+#include "ReaderTarget.h"
+#include "formats/IntelHex.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return vardo::fuzz::loadAndRoundTrip(vardo::RWFiles::LOADINTELHEX, data, size);
+}

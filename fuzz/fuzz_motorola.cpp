@@ -1,0 +1,7 @@
+// Fuzz target: LOADMOTOROLA on any file (see ReaderTarget.h for what is checked).
+#include "ReaderTarget.h"
+#include "formats/Motorola.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return vardo::fuzz::loadAndRoundTrip(vardo::RWFiles::LOADMOTOROLA, data, size);
+}

@@ -1,0 +1,7 @@
+// Fuzz target: LOADTEKTRONICS on any file (see ReaderTarget.h for what is checked).
+#include "ReaderTarget.h"
+#include "formats/Tektronix.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return vardo::fuzz::loadAndRoundTrip(vardo::RWFiles::LOADTEKTRONICS, data, size);
+}
