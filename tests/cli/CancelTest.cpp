@@ -54,7 +54,7 @@ class CancelTest : public StationTest {
 TEST_F(CancelTest, CtrlCCancelsProgrammingAndReleasesTheReset) {
   SimProcess sim(dir.path(), {"--pace", "--log", dir.file("traffic.log")});
   station.write("fw.bin", bytes(64 * 1024));
-  const pid_t pid = station.start({"program", "fw.bin", "--format", "bin", "--processor", "25", "--port", sim.link});
+  const pid_t pid = station.start({"program", "--lang", "de", "fw.bin", "--format", "bin", "--processor", "25", "--port", sim.link});
   ASSERT_TRUE(waitForText(station.file("cli.err"), "Programmieren läuft"));
   kill(pid, SIGINT);
   const CliResult r = station.finish(pid);
@@ -76,10 +76,10 @@ TEST_F(CancelTest, ASecondSignalEndsTheRunAtOnceAndLeavesThePortFree) {
   station.write("fx.bin", imageWithBlock(1024, 64, 7, 9, 25, "FIXTURE"));
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    const pid_t pid = station.start({"dmx-program", "fx.bin", "--format", "bin", "--port", sim.link});
+    const pid_t pid = station.start({"dmx-program", "--lang", "de", "fx.bin", "--format", "bin", "--port", sim.link});
     ASSERT_TRUE(waitForText(station.file("cli.err"), "Speicher im AVR loeschen"));
     kill(pid, sig);
-    ASSERT_TRUE(waitForText(station.file("cli.err"), "next safe point"));
+    ASSERT_TRUE(waitForText(station.file("cli.err"), "naechsten sicheren Punkt"));
     kill(pid, sig);
     EXPECT_EQ(killedBy(pid), sig);
     EXPECT_FALSE(exclusive(sim.link));
@@ -97,8 +97,8 @@ TEST_F(CancelTest, CtrlCStopsFixturesSlotStoreAndFirmwareUpdateAtTheirSafePoints
   SimProcess slotSim(dir.file("slot"), {"--pace", "--log", slotLog});
   slotStation.write("big.bin", bytes(60 * 1024));
 
-  const pid_t dmx = dmxStation.start({"dmx-program", "fx.bin", "--format", "bin", "--port", dmxSim.link});
-  const pid_t update = station.start({"update-firmware", "VARDO2_V51.hex", "--port", updateSim.link});
+  const pid_t dmx = dmxStation.start({"dmx-program", "--lang", "de", "fx.bin", "--format", "bin", "--port", dmxSim.link});
+  const pid_t update = station.start({"update-firmware", "--lang", "de", "VARDO2_V51.hex", "--port", updateSim.link});
   const pid_t slot = slotStation.start({"slot-store", "1", "big.bin", "--format", "bin", "--port", slotSim.link});
   // The store shows no steps: it is cancelled once some 4000 bytes of it went over the link.
   for (int i = 0; i < 6000 && readFile(slotLog).size() < 100000; ++i) {

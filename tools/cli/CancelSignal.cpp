@@ -1,6 +1,9 @@
 #include "CancelSignal.h"
 
+#include "Options.h"
+
 #include "link/PortSignals.h"
+#include "settings/CoVarStd.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -14,12 +17,20 @@ volatile sig_atomic_t armed = 0;
 volatile sig_atomic_t requested = 0;
 bool delivered = false;
 std::function<bool()> cancelAction;
+// The note the handler writes, in the command's language; chosen when the cancel is armed, since
+// the handler itself may only write bytes.
+const char* volatile cancelNote = "";
+constexpr char kNoteEn[] = "\nvardo-cli: cancelling at the next safe point (press Ctrl-C again to stop at once)\n";
+constexpr char kNoteDe[] =
+    "\nvardo-cli: Abbruch am naechsten sicheren Punkt (Strg-C noch einmal bricht sofort ab)\n";
 
 extern "C" void onSignal(int sig) {
   if (armed && !requested) {
     requested = 1;
-    static const char note[] = "\nvardo-cli: cancelling at the next safe point (press Ctrl-C again to stop at once)\n";
-    ssize_t written = ::write(STDERR_FILENO, note, sizeof note - 1);
+    const char* note = cancelNote;
+    size_t length = 0;
+    while (note[length] != '\0') ++length;
+    ssize_t written = ::write(STDERR_FILENO, note, length);
     (void)written;
     return;
   }
@@ -43,6 +54,7 @@ void installSignalHandlers() {
 
 CancelOnSignal::CancelOnSignal(std::function<bool()> cancel) {
   cancelAction = std::move(cancel);
+  cancelNote = cliLanguage() == CoVarStd::ENGLISH ? kNoteEn : kNoteDe;
   armed = 1;
 }
 
