@@ -6,18 +6,23 @@
 #include <thread>
 
 namespace vardo {
+
+Button cautiousButton(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return Button::Ok;
+    case Buttons::YesNo: return Button::No;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel: return Button::Cancel;
+  }
+  return Button::Ok;
+}
+
 namespace {
 
 class SilentUi : public Ui {
  public:
   Button messageBox(MsgKind, const std::string&, Buttons buttons, const std::string&) override {
-    switch (buttons) {
-      case Buttons::Ok: return Button::Ok;
-      case Buttons::YesNo: return Button::No;
-      case Buttons::OkCancel:
-      case Buttons::YesNoCancel: return Button::Cancel;
-    }
-    return Button::Ok;
+    return cautiousButton(buttons);
   }
   std::optional<std::string> openFileDialog(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<std::string> saveFileDialog(const FileDialogRequest&) override { return std::nullopt; }

@@ -53,6 +53,10 @@ class Ui {
   virtual void refresh(Window& window) { (void)window; }
 };
 
+// The most cautious button of a set (Cancel, else No, else Ok): what closing a box without a
+// choice means.
+Button cautiousButton(Buttons buttons);
+
 // The Ui in use. Never null: without an installed one a silent Ui answers every question with
 // its most cautious button (Cancel, else No, else Ok) and shows nothing.
 Ui& ui();

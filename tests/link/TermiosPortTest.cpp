@@ -5,6 +5,7 @@
 #include "link/TermiosPort.h"
 #include "settings/CoVarStd.h"
 #include "link/LinkFixture.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -239,22 +240,15 @@ TEST_F(TermiosPortTest, AClosedPortSaysWhy) {
 // connect runs in a child that drops to uid 65534.
 TEST_F(TermiosPortTest, PermissionDeniedIsTold) {
   Pty locked;
-  ASSERT_EQ(chmod(locked.path.c_str(), 0600), 0);
-  const bool root = geteuid() == 0;
-  if (!root) {
-    ASSERT_EQ(chmod(locked.path.c_str(), 0000), 0);
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    TermiosPort p;
-    p.connect(locked.path);
-    _exit(!p.isOpen() && p.openError() == EACCES ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Root meets the refusal only as another user; an unprivileged run takes away its own access.
+  ASSERT_EQ(chmod(locked.path.c_str(), geteuid() == 0 ? 0600 : 0000), 0);
+  EXPECT_EQ(runUnprivileged(dir.path(), [&] {
+              TermiosPort p;
+              p.connect(locked.path);
+              EXPECT_FALSE(p.isOpen());
+              EXPECT_EQ(p.openError(), EACCES);
+            }),
+            0);
 }
 
 // ComRt says which device the COM name reached, and why it stayed closed.

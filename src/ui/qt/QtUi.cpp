@@ -57,17 +57,6 @@ QMessageBox::StandardButtons standardButtons(Buttons buttons) {
   return QMessageBox::Ok;
 }
 
-// The most cautious button of a set: what closing the box without a choice means.
-Button cautiousButton(Buttons buttons) {
-  switch (buttons) {
-    case Buttons::Ok: return Button::Ok;
-    case Buttons::YesNo: return Button::No;
-    case Buttons::OkCancel:
-    case Buttons::YesNoCancel: return Button::Cancel;
-  }
-  return Button::Ok;
-}
-
 // Ends a local event loop when the watched widget is hidden (modal views that are no QDialog).
 class HideWatcher : public QObject {
  public:
