@@ -10,9 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace vardo;
   static const bool ready = [] {
     setProgramFolder(fuzz::scratchFolder());
+    // Reports of unusable lines are not printed (stderr would set the pace), only checked.
+    setPortMapWarning([](const std::string& text) {
+      fuzz::check(text.rfind("ComPortsW.TXT line ", 0) == 0, "a report without its file and line");
+    });
     return true;
   }();
   (void)ready;
+  resetPortMapReports();  // each input starts with nothing reported, as a fresh process does
   fuzz::writeScratch("ComPortsW.TXT", data, size);
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   for (int n = 1; n <= 10; ++n) {

@@ -21,11 +21,11 @@ std::string trimmed(const std::string& s) {
 
 // The port number of "COM1" ... "COM10" in any letter case, else 0.
 int comNumber(const std::string& name) {
-  std::string upper;
-  for (unsigned char c : name) upper.push_back(static_cast<char>(std::toupper(c)));
-  for (int n = 1; n <= 10; ++n)
-    if (upper == "COM" + std::to_string(n)) return n;
-  return 0;
+  if (name.size() != 4 && name.size() != 5) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
+  if (name.size() == 5) return name[3] == '1' && name[4] == '0' ? 10 : 0;
+  return name[3] >= '1' && name[3] <= '9' ? name[3] - '0' : 0;
 }
 
 void reportOnce(int lineNumber, const std::string& line) {
