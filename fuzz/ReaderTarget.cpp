@@ -41,7 +41,9 @@ constexpr RoundTrip kRoundTrips[] = {
     {RWFiles::SAVEBINFILE, RWFiles::LOADBINFILE, MemRout::MAXRAMMEM, true},
 };
 
-constexpr int32_t kLargestRoundTrip = 1 << 16;
+// An image of up to 4 KiB can lie across any record, line or 64 KiB segment boundary of the writers;
+// round trips of larger images only repeat those cases and cut the executions per second to a third.
+constexpr int32_t kLargestRoundTrip = 1 << 12;
 
 std::vector<uint8_t> imageBytes() {
   std::vector<uint8_t> out(static_cast<std::size_t>(MEMSTOPADR - MEMSTARTADR + 1));
