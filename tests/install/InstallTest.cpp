@@ -1,7 +1,6 @@
 // `cmake --install` into a temporary DESTDIR, then the installed programs: where they keep their
 // files (the per-user folder, the portable marker, VARDO_HOME), their help texts, and the desktop
-// entry and metainfo through the desktop's own validators. The Debian package of `make package`
-// is checked when it has been built.
+// entry and metainfo through the desktop's own validators, and the Debian package.
 #include "support/ScriptedUi.h"
 
 #include <gmock/gmock.h>
@@ -164,21 +163,36 @@ TEST_F(InstallTest, DesktopEntryAndMetainfoPassTheValidators) {
   EXPECT_EQ(meta.exitCode, 0) << meta.out;
 }
 
-// The package `make package` built (in the release tree), checked when it is there.
-TEST(PackageTest, DebianPackageHoldsTheInstallation) {
-  std::string deb;
-  const std::string folder = VARDO_SOURCE_DIR "/build/release";
+// The Debian package of this version in `folder`, or "".
+std::string packageIn(const std::string& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.rfind("vardo_" VARDO_VERSION "_", 0) == 0 && e.path().extension() == ".deb") deb = e.path().string();
+    if (name.rfind("vardo_" VARDO_VERSION "_", 0) == 0 && e.path().extension() == ".deb") return e.path().string();
   }
-  if (deb.empty() || !haveProgram("dpkg-deb")) GTEST_SKIP() << "no package: run make package";
+  return {};
+}
+
+// The package `make package` built (in the release tree); without one, the package cpack makes of
+// this build tree.
+TEST(PackageTest, DebianPackageHoldsTheInstallation) {
+  ASSERT_TRUE(haveProgram("dpkg-deb")) << "dpkg-deb missing (scripts/setup-deps.sh installs it)";
+  std::string deb = packageIn(VARDO_SOURCE_DIR "/build/release");
+  TempDir made;
+  if (deb.empty()) {
+    const ShellResult r = shell("'" CPACK_COMMAND "' -G DEB -B '" + made.path() + "' --config '" VARDO_BINARY_DIR
+                                "/CPackConfig.cmake'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    deb = packageIn(made.path());
+    ASSERT_FALSE(deb.empty()) << r.out;
+  }
 
   const ShellResult list = shell("dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(list.exitCode, 0) << list.out;
   for (const char* name : kInstalled) EXPECT_THAT(list.out, HasSubstr(std::string(" ./usr/") + name + "\n"));
+#ifdef VARDO_HAS_GUI
   EXPECT_THAT(list.out, HasSubstr(" ./usr/bin/vardo\n"));
+#endif
   EXPECT_THAT(list.out, ::testing::Not(HasSubstr("vardo.portable")));
 
   const ShellResult fields = shell("dpkg-deb -f '" + deb + "' Package Version Section Maintainer Depends");
