@@ -8,6 +8,7 @@
 
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
+#include "settings/FileReplacement.h"
 #include "settings/FileWrite.h"
 #include "settings/FolderWarning.h"
 #include "settings/ProgramFolder.h"
@@ -193,7 +194,7 @@ bool writeDefaultDataFile() {
     warnFolderNotWritable();
     return false;
   }
-  if (!replaceFile(path, bytes)) {
+  if (!replaceFileContents(path, bytes)) {  // checked just above
     warnSettingsNotSaved(path);
     return false;
   }

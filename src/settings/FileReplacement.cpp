@@ -111,11 +111,9 @@ bool FileReplacement::commit() {
   return true;
 }
 
-bool replaceFileContents(const std::string& path, const std::string& bytes, int* error) {
+bool replaceFileContents(const std::string& path, const std::string& bytes) {
   FileReplacement file(path);
-  const bool ok = file.write(bytes) && file.commit();
-  if (error) *error = file.error();
-  return ok;
+  return file.write(bytes) && file.commit();
 }
 
 }  // namespace vardo

@@ -18,15 +18,13 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // The temporary file to write to; -1 when it could not be created (see error()).
+  // The temporary file to write to; -1 when it could not be created.
   int fd() const { return fd_; }
   // Writes all of `bytes`; false on the first failure.
   bool write(const std::string& bytes);
   // Flushes the temporary file to the disk, closes it and renames it over the target. False
-  // (the target untouched, the temporary file removed, error() set) when any step failed.
+  // (the target untouched, the temporary file removed) when any step failed.
   bool commit();
-  // The errno of the first failure, 0 while none.
-  int error() const { return error_; }
 
  private:
   void fail();
@@ -37,8 +35,7 @@ class FileReplacement {
   bool committed_ = false;
 };
 
-// Replaces `path` with `bytes` through a FileReplacement; false (errno in *error when given)
-// when the old file had to stay.
-bool replaceFileContents(const std::string& path, const std::string& bytes, int* error = nullptr);
+// Replaces `path` with `bytes` through a FileReplacement; false when the old file had to stay.
+bool replaceFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace vardo

@@ -81,14 +81,6 @@ class Session {
   }
   const std::string& portName() const { return link_.name(); }
 
-  // The connection check of the main window's activation: identity, flash code, slot count.
-  bool connectionCheck() {
-    ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
-    const bool ok = progrout::TESTPROGRAMMERREADY();
-    ComRt::CLOSECOM();
-    return ok;
-  }
-
   SlotMenuFrame frame() {
     SlotMenuFrame f;
     f.setStatus = [this](const std::string& t) {
@@ -208,7 +200,8 @@ int runSlotStore(std::vector<std::string> in) {
   CountingClock counting;
   setClock(&counting);
   const int64_t start = wallMs();
-  if (s.connectionCheck() && progrout::PROGRTYP == progrout::VARDO && *slot > progrout::PGFILEANZ) {
+  // The identity, flash code and slot count are those needProgrammer's check just read.
+  if (progrout::PROGRTYP == progrout::VARDO && *slot > progrout::PGFILEANZ) {
     setClock(nullptr);
     return fail(say("the programmer has " + std::to_string(progrout::PGFILEANZ) + " slots; slot " +
                         std::to_string(*slot) + " does not exist",

@@ -49,8 +49,7 @@ class FakeFtdi {
     int rts = 0;
     int latencyMs = 16;  // kept from the PC's last setting until unplugged
     int purges = 0;
-    unsigned readChunk = 0;   // chunk sizes of the last transfers
-    unsigned writeChunk = 0;
+    unsigned readChunk = 0;  // chunk size of the last read transfer
 
     // Chip state.
     int generation = 0;  // handles of an earlier generation are dead (unplugged since)

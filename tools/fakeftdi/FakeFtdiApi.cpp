@@ -295,7 +295,6 @@ int ftdi_write_data(ftdi_context* ftdi, const unsigned char* buf, int size) {
   while (offset < size) {
     if (!handleAlive(h)) return -1;
     const int n = std::min<int>(size - offset, static_cast<int>(ftdi->writebuffer_chunksize));
-    fake()->device(h->index).writeChunk = ftdi->writebuffer_chunksize;
     const int64_t done = fake()->submitOut(h->index, buf + offset, static_cast<size_t>(n));
     fake()->sleepUntil(done);
     fake()->advance(h->index, done);
@@ -312,7 +311,6 @@ ftdi_transfer_control* ftdi_write_data_submit(ftdi_context* ftdi, unsigned char*
   tc->ftdi = ftdi;
   tc->buf = buf;
   tc->size = size;
-  fake()->device(h->index).writeChunk = ftdi->writebuffer_chunksize;
   int64_t done = 0;
   for (int offset = 0; offset < size; offset += static_cast<int>(ftdi->writebuffer_chunksize)) {
     const int n = std::min<int>(size - offset, static_cast<int>(ftdi->writebuffer_chunksize));
