@@ -1,5 +1,6 @@
 #include "link/PortMap.h"
 
+#include "settings/FileWrite.h"
 #include "settings/ProgramFolder.h"
 
 #include <cctype>
@@ -40,7 +41,10 @@ void reportOnce(int lineNumber, const std::string& line) {
 }
 
 std::string mappedPath(int port) {
-  std::ifstream in(programFile("ComPortsW.TXT"), std::ios::binary);
+  const std::string file = programFile("ComPortsW.TXT");
+  // Only a plain file is read: a pipe of that name would block every port open.
+  if (!CoTypVar::isReadableFile(file)) return {};
+  std::ifstream in(file, std::ios::binary);
   std::string line;
   std::string path;
   for (int number = 1; std::getline(in, line); ++number) {

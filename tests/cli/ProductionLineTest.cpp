@@ -254,6 +254,9 @@ TEST_F(ProductionLineTest, JsonReportsParseBackFieldByField) {
   j = Json::parse(station.run({"info", "--format", "bin", "board.bin", "--json"}).out);
   EXPECT_EQ(j["image"]["proznummer"], 20);
   EXPECT_EQ(j["image"]["stop"], 299);
+  // Without FOLDER the folder in use is a field of the object, not a line before it.
+  j = Json::parse(station.run({"settings", "--json"}).out);
+  EXPECT_THAT(j["folder"].get<std::string>(), ::testing::EndsWith("/station/"));
   j = Json::parse(station.run({"probe", "--port", dir.file("gone"), "--json"}).out);
   EXPECT_EQ(j["result"], "failed");
   EXPECT_EQ(j["port"]["open_error"], dir.file("gone") + ": no such device");

@@ -2,6 +2,9 @@
 #include "link/PortMap.h"
 #include "link/LinkFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +83,15 @@ TEST_F(PortMapTest, EditedMapCountsAtTheNextLookUp) {
   EXPECT_EQ(resolvePortName("COM2"), "/dev/a");
   dir.write("ComPortsW.TXT", "COM2=/dev/b\n");
   EXPECT_EQ(resolvePortName("COM2"), "/dev/b");
+}
+
+// A pipe or folder in the map's place is no map (a pipe without a writer would block the look-up).
+TEST_F(PortMapTest, APipeOrFolderInTheMapsPlaceIsNoMap) {
+  ASSERT_EQ(::mkfifo(dir.file("ComPortsW.TXT").c_str(), 0600), 0);
+  EXPECT_EQ(resolvePortName("COM2"), "/dev/ttyS1");
+  ASSERT_EQ(::unlink(dir.file("ComPortsW.TXT").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.file("ComPortsW.TXT").c_str(), 0700), 0);
+  EXPECT_EQ(resolvePortName("COM2"), "/dev/ttyS1");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ int runSettings(const Command& self, const std::vector<std::string>& args) {
   if (args.size() > 1) return usageError(self, "expected at most one FOLDER");
   const bool inUse = args.empty();
   if (inUse) {
-    std::printf("folder=%s\n", programFolder().c_str());
+    report().fields["folder"] = programFolder();
+    if (!jsonOutput()) std::printf("folder=%s\n", programFolder().c_str());
   } else {
     setProgramFolder(args[0]);
   }
