@@ -61,12 +61,14 @@ padded() {
 
 value_of() { sed -n "s/^$2 //p" "$1" 2>/dev/null; }
 
-# The device state in $state against what workflow $wf asked; 0 when it holds it.
+# The device state in $state against what workflow $wf asked; 0 when it holds it. The expected
+# bytes go through a file, not a process substitution: cmp may stop at the first difference, and a
+# reader still running would then meet the run's folder already removed.
 state_holds() {
-  local wf=$1 state=$2 img=$3
+  local wf=$1 state=$2 img=$3 want=$2/expected.bin
   case $wf in
     program | program-big)
-      cmp -s <(padded "$img" 65536) "$state/target.bin" &&
+      padded "$img" 65536 >"$want" && cmp -s "$want" "$state/target.bin" &&
         [[ $(value_of "$state/target.txt" lock) == 252 && $(value_of "$state/target.txt" fuse-low) == 226 &&
           $(value_of "$state/target.txt" fuse-high) == 209 && $(value_of "$state/target.txt" fuse-ext) == 253 ]]
       ;;
@@ -76,13 +78,14 @@ state_holds() {
       size=$(stat -c %s "$img")
       local f=$state/storage-$(printf %02d $sector).bin
       [[ -f $f && $(value_of "$state/storage.txt" slots) == "$slots" ]] &&
-        cmp -s -n "$size" "$img" <(tail -c +41 "$f") &&
+        tail -c +41 "$f" >"$want" && cmp -s -n "$size" "$img" "$want" &&
         [[ $(od -An -tu1 -j1 -N3 "$f" | tr -s ' ') == " $((size & 255)) $((size >> 8 & 255)) $((size >> 16))" ]]
       ;;
     dmx)
       local i
+      padded "$img" 8192 >"$want" || return 1
       for i in 0 1; do
-        cmp -s <(padded "$img" 8192) "$state/fixture-$i.bin" || return 1
+        cmp -s "$want" "$state/fixture-$i.bin" || return 1
       done
       [[ $(awk '$3 == 9 && $4 == 0' "$state/fixtures.txt" | wc -l) == 2 ]]
       ;;
