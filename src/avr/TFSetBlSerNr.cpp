@@ -2,19 +2,28 @@
 
 #include "avr/TextCut.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "settings/SerialNumbers.h"
 
 namespace vardo {
 
 TFSetBlSerNr::TFSetBlSerNr() {
   SE_BlSerNr.min = 0;
-  SE_BlSerNr.max = 999999;
+  SE_BlSerNr.max = CoTypVar::MAXBLSERNR;
   SE_PrgNr.min = 1;
-  SE_PrgNr.max = 999;
+  SE_PrgNr.max = CoTypVar::MAXBLPGNR;
   SE_PrgNr.value = 1;
 }
 
 void TFSetBlSerNr::FORMACTIVATE() {
+  // Another station sharing the folder may have taken numbers since the settings were read.
+  CoTypVar::followFileSerialNumber();
+  counterRead_ = CoTypVar::serialCounterInFile().has_value();
   SE_BlSerNr.set(CoTypVar::BLSERNR);
+  shownSerNr_ = SE_BlSerNr.value;
+  LRanges = CoVarStd::LANGUAGE == CoVarStd::ENGLISH
+                ? "Serial number 0 ... 999999, programmer number 1 ... 99"
+                : "Seriennummer 0 ... 999999, Programmer-Nr. 1 ... 99";
   SE_PrgNr.set(CoTypVar::BLPGNR);
   setBestVar(CoTypVar::BLBSTVAR);
 }
@@ -22,7 +31,7 @@ void TFSetBlSerNr::FORMACTIVATE() {
 void TFSetBlSerNr::setBestVar(const std::string& text) { E_BestVar = avr::cutText(text, 8); }
 
 void TFSetBlSerNr::BTNOKCLICK() {
-  CoTypVar::BLSERNR = SE_BlSerNr.value;
+  if (SE_BlSerNr.value != shownSerNr_ || !counterRead_) CoTypVar::setSerialNumberByHand(SE_BlSerNr.value);
   CoTypVar::BLPGNR = SE_PrgNr.value;
   CoTypVar::BLBSTVAR = avr::cutText(E_BestVar, 8);
   ui().hideWindow(*this);

@@ -22,19 +22,28 @@ class TFSetBlSerNr : public Window {
   std::string LPrgNr = "Programmer-Nr.";
   std::string LBestVar = "Best.Variante";
   avr::SpinEdit SE_BlSerNr;  // 0 .. 999999
-  avr::SpinEdit SE_PrgNr;    // 1 .. 999
+  // 1 .. 99: a programmer number of three digits would make serial texts that repeat another
+  // station's.
+  avr::SpinEdit SE_PrgNr;
+  // The ranges of the two numbers, below the edits (in the language set when activated).
+  std::string LRanges;
   std::string E_BestVar;     // at most 8 bytes (the edit's limit)
   avr::PushButton BtnOk{"OK"};
   avr::PushButton BtnAbbrechen{"Abbrechen"};
 
-  // Fills the controls from BLSERNR, BLPGNR, BLBSTVAR.
+  // Fills the controls from BLSERNR (as the settings file's counter stands now), BLPGNR, BLBSTVAR.
   void FORMACTIVATE();
-  // Stores the controls in the settings and closes.
+  // Stores the controls in the settings and closes. A serial number other than the one shown
+  // (or any, when the file's counter could not be read) counts as set by hand.
   void BTNOKCLICK();
   // Closes; the settings stay as they were.
   void BTNABBRECHENCLICK();
   // The edit takes at most 8 bytes (cut at a character boundary).
   void setBestVar(const std::string& text);
+
+ private:
+  int32_t shownSerNr_ = 0;
+  bool counterRead_ = false;
 };
 
 }  // namespace vardo

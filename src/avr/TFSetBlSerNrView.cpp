@@ -31,6 +31,8 @@ TFSetBlSerNrView::TFSetBlSerNrView(TFSetBlSerNr& window, QWidget* parent)
   form->addRow(toQString(window_.LPrgNr + " : "), prgNr_);
   form->addRow(toQString(window_.LBestVar + " : "), bestVar_);
   layout->addLayout(form);
+  ranges_ = new QLabel(this);
+  layout->addWidget(ranges_);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(toQString(window_.BtnOk.caption), this);
   auto* cancel = new QPushButton(toQString(window_.BtnAbbrechen.caption), this);
@@ -59,6 +61,7 @@ void TFSetBlSerNrView::syncFromState() {
   serNr_->setValue(window_.SE_BlSerNr.value);
   prgNr_->setValue(window_.SE_PrgNr.value);
   bestVar_->setText(toQString(window_.E_BestVar));
+  ranges_->setText(toQString(window_.LRanges));
 }
 
 }  // namespace vardo

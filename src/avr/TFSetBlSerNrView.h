@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -24,6 +25,7 @@ class TFSetBlSerNrView : public QDialog, public WindowView {
   QSpinBox* serNr_;
   QSpinBox* prgNr_;
   QLineEdit* bestVar_;
+  QLabel* ranges_;
 };
 
 }  // namespace vardo

@@ -141,15 +141,40 @@ bool TProgAvr::reloadImage() {
 
 // ---- The programming run -----------------------------------------------------------------------
 
+bool TProgAvr::reserveSerialNumber() {
+  const std::string refusal = CoTypVar::reserveSerialNumber();
+  if (!refusal.empty()) {
+    ui().setBusyCursor(false);
+    showError(refusal);
+    ui().messageBox(MsgKind::Error, refusal, Buttons::Ok);
+    return false;
+  }
+  // The number the chip gets, as it stands reserved: another station sharing the folder may
+  // have taken the ones before it.
+  LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
+  ui().refresh(*this);
+  return true;
+}
+
+void TProgAvr::showNextSerialNumber() {
+  CoTypVar::followFileSerialNumber();
+  LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
+}
+
 void TProgAvr::BTNPROGAVRCLICK() {
   if (RUNNING) return;
   LASTRUNOK = false;
+  LASTSERIAL.clear();
+  CHIPCHANGED = false;
+  LInfo.background = colours::Default;
+  LInfo.textColour = colours::Black;
+  // Before any command reaches the programmer: an image with a serial-number area has its
+  // number reserved, or the run does not start.
+  if (TSTBLSERPATCHPOS() > 0 && !reserveSerialNumber()) return;
   ComRt::OPENCOM(AKTPORT, BAUD);
   setRunning(true);
   ui().setBusyCursor(true);
   PROGESC = false;
-  LInfo.background = colours::Default;
-  LInfo.textColour = colours::Black;
   step();
 
   if (!progrout::TESTPROGRAMMERREADY()) {
@@ -174,6 +199,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
 
   // A chip that was not programmed leaves its serial number for the next one.
   if (!LASTRUNOK) CoTypVar::returnSerialNumber();
+  if (LSerNr.visible) showNextSerialNumber();
   ui().setBusyCursor(false);
   setRunning(false);
   ComRt::CLOSECOM();
@@ -183,8 +209,13 @@ void TProgAvr::BTNPROGAVRCLICK() {
 bool TProgAvr::programAndCheck() {
   unconfirmedStep_.clear();
   const int32_t snpp = TSTBLSERPATCHPOS();
-  if (snpp > 0) {
+  if (snpp <= 0) {
+    // The reloaded image has no serial-number area after all.
+    CoTypVar::returnSerialNumber();
+  } else {
+    if (!CoTypVar::reservedSerialNumber() && !reserveSerialNumber()) return false;
     PATCHSERNR(snpp);
+    LASTSERIAL = MRGSERNR(BLSERNR, BLPGNR).substr(0, 8);
     // An area at the very end of the image can widen it past the chip.
     const std::string refusal = refusalReason();
     if (!refusal.empty()) {
@@ -193,6 +224,7 @@ bool TProgAvr::programAndCheck() {
     }
   }
 
+  CHIPCHANGED = true;
   if (ChErase.checked) {
     showStep("Prozessor löschen !!!");
     clock().sleepMs(100);
@@ -232,11 +264,12 @@ bool TProgAvr::programAndCheck() {
 
 void TProgAvr::finishRun(bool ok, int32_t snpp) {
   if (ok) {
-    APPENDHISTORYFILE();
+    // The journal names a serial number only for a chip that got one.
+    APPENDHISTORYFILE(snpp > 0 ? std::optional<int32_t>(BLSERNR) : std::nullopt);
     if (snpp > 0) {
       LInfo.caption = Prog::LKORR("Programmieren ohne Fehler beendet !!!") + "SerNr : " +
                       MRGSERNR(BLSERNR, BLPGNR);
-      BLSERNR = BLSERNR + 1;
+      CoTypVar::serialNumberUsed();
     } else {
       LInfo.caption = Prog::LKORR("Programmieren ohne Fehler beendet !!!");
     }
@@ -412,6 +445,8 @@ void TProgAvr::BTNSETSERNRCLICK() {
   if (RUNNING) return;
   serNrDialog_.FORMACTIVATE();
   ui().showWindow(serNrDialog_, true);
+  // The row shows at once the number the next chip gets.
+  LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
   FORMACTIVATE();
 }
 

@@ -52,6 +52,10 @@ class TProgAvr : public Window {
   bool RUNNING = false;
   // How the last programming run ended: true only when everything it did went without error.
   bool LASTRUNOK = false;
+  // The serial text patched into the image the last run programmed; empty when none was.
+  std::string LASTSERIAL;
+  // The last run went as far as changing the chip (erasing or programming it).
+  bool CHIPCHANGED = false;
 
   void FORMSHOW();
   void FORMACTIVATE();
@@ -74,10 +78,12 @@ class TProgAvr : public Window {
   static int32_t TSTBLSERPATCHPOS();
   // Programmer number (two digits at least) followed by the serial number (six digits at least).
   static std::string MRGSERNR(int32_t blSerNr, int32_t blPgNr);
-  // Writes serial text, date/time and order variant into the area at `snpp` and saves the patched
-  // image beside the image file ("..._Patched.HEX").
+  // Writes serial text (of BLSERNR and BLPGNR), date/time and order variant into the area at
+  // `snpp` and saves the patched image beside the image file ("..._Patched.HEX").
   static void PATCHSERNR(int32_t snpp);
-  // The name of the patched image file for `fileName` (its last 4 characters replaced).
+  // The name of the patched image file beside `fileName`: its extension (up to four letters and
+  // digits after the last dot of the name, at least one a letter) replaced by "_Patched.HEX", or
+  // that appended to a name without one. Empty for a path that names no file in a folder.
   static std::string patchedFileName(const std::string& fileName);
 
  private:
@@ -93,6 +99,10 @@ class TProgAvr : public Window {
   bool programPagewise();
   bool verifyChip();
   void finishRun(bool ok, int32_t snpp);
+  // Reserves the serial number of the chip about to be programmed and shows it; false (with the
+  // reason in an error box and the info line) when none can be reserved.
+  bool reserveSerialNumber();
+  void showNextSerialNumber();
   // The step whose command the programmer did not answer (German key of the message table),
   // named after the error line; empty when none.
   std::string unconfirmedStep_;

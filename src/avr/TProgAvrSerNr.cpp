@@ -2,15 +2,17 @@
 // chip is programmed.
 #include "avr/TProgAvr.h"
 
-#include "avr/TextCut.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 #include "settings/CoTypVar.h"
 #include "settings/DateTimeText.h"
-#include "settings/SerialNumbers.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
+#include <cctype>
 
 namespace vardo {
 namespace {
@@ -54,17 +56,35 @@ std::string TProgAvr::MRGSERNR(int32_t blSerNr, int32_t blPgNr) {
 }
 
 std::string TProgAvr::patchedFileName(const std::string& fileName) {
-  const std::size_t chars = avr::charCount(fileName);
-  return avr::charSlice(fileName, 0, chars >= 4 ? chars - 4 : 0) + "_Patched.HEX";
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (nameStart >= fileName.size()) return {};
+  std::string base = fileName;
+  const std::size_t dot = fileName.rfind('.');
+  // A leading dot names a hidden file, not an extension; "fw-1.2" keeps its ".2" (a version, not
+  // a type), so that two versions never share one patched file.
+  if (dot != std::string::npos && dot > nameStart) {
+    const std::string ext = fileName.substr(dot + 1);
+    const bool letterOrDigit = std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+    const bool letter = std::any_of(ext.begin(), ext.end(), [](char c) { return std::isalpha(uint8_t(c)); });
+    if (!ext.empty() && ext.size() <= 4 && letterOrDigit && letter) base.erase(dot);
+  }
+  return base + "_Patched.HEX";
 }
 
 void TProgAvr::PATCHSERNR(int32_t snpp) {
-  CoTypVar::takeSerialNumber();
   writeText(snpp, MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR), kSerialTextLen);
   writeText(snpp - 4 + kDateTimeOffset, dateTimeText(), kDateTimeMaxLen);
   writeText(snpp - 4 + kVariantOffset, CoTypVar::BLBSTVAR, kVariantLen);
-  // A save error is not reported: the chip is programmed from the patched buffer all the same.
-  (void)RWFiles::SAVEFILE(patchedFileName(CoTypVar::AKTFILENAME), CoTypVar::FILEFORMAT);
+  // The copy goes beside an image file only (one that was removed meanwhile included): never
+  // for a device, a pipe or a buffer without a file name. A save error is not reported: the chip is programmed from the patched buffer all the
+  // same.
+  const std::string patched = patchedFileName(CoTypVar::AKTFILENAME);
+  struct stat st {};
+  const bool fileOrGone = ::stat(CoTypVar::AKTFILENAME.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
+  if (!patched.empty() && fileOrGone) {
+    (void)RWFiles::SAVEFILE(patched, CoTypVar::FILEFORMAT);
+  }
 }
 
 }  // namespace vardo

@@ -5,6 +5,7 @@
 // PGFILEANZ ...) and the slot directory belong to the protocol unit.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -178,8 +179,9 @@ inline constexpr std::size_t PROZFILEASSFNLEN = 250;
 std::array<uint8_t, PROZFILEASSSIZE> encodeProzFileAss(const TPROZFILEASS& rec);
 TPROZFILEASS decodeProzFileAss(const uint8_t* bytes);
 
-// "Prog-Datum/Zeit : <date>/<time>  Datei : <AKTFILENAME>  SerNr : <BLSERNR>"
-void APPENDHISTORYFILE();
+// "Prog-Datum/Zeit : <date>/<time>  Datei : <AKTFILENAME>  SerNr : <serNr>"; the serial part
+// only for a chip that got a serial number patched in.
+void APPENDHISTORYFILE(std::optional<int32_t> serNr);
 // TXT, then two blanks and DATA unless DATA is LOGNODATA.
 void APPENDLOGFILE(const std::string& txt, int32_t data);
 // Stores or replaces the record of AKTFILENAME with the current format, processor and fuses.

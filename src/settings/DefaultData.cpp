@@ -183,12 +183,37 @@ bool readDefaultDataNumber(const std::string& path, const int32_t& field, int32_
   return false;
 }
 
-bool writeDefaultDataFile() {
+int defaultDataLineNumber(const int32_t& field) {
+  int number = 0;
+  for (const Field& f : layout()) {
+    ++number;
+    if (f.number == &field) return number;
+  }
+  return 0;
+}
+
+std::optional<std::string> readDefaultDataLine(const std::string& path, int number) {
+  if (!isReadableFile(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool whole = true;
+  for (int i = 1; i <= number; ++i) {
+    if (!readLine(in, line, whole)) return std::nullopt;
+  }
+  return line;
+}
+
+std::string defaultDataBytes() {
   std::string bytes;
   for (const std::string& line : defaultDataLines()) {
     bytes += line;
     bytes += "\r\n";
   }
+  return bytes;
+}
+
+bool writeDefaultDataFile() {
+  const std::string bytes = defaultDataBytes();
   const std::string path = programFile(DEFAULTFILENAME);
   if (!canReplaceFile(path)) {
     warnFolderNotWritable();

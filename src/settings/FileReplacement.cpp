@@ -111,9 +111,11 @@ bool FileReplacement::commit() {
   return true;
 }
 
-bool replaceFileContents(const std::string& path, const std::string& bytes) {
+bool replaceFileContents(const std::string& path, const std::string& bytes, int* error) {
   FileReplacement file(path);
-  return file.write(bytes) && file.commit();
+  const bool ok = file.write(bytes) && file.commit();
+  if (error) *error = ok ? 0 : (file.error() != 0 ? file.error() : EIO);
+  return ok;
 }
 
 }  // namespace vardo

@@ -25,6 +25,8 @@ class FileReplacement {
   // Flushes the temporary file to the disk, closes it and renames it over the target. False
   // (the target untouched, the temporary file removed) when any step failed.
   bool commit();
+  // The errno of the first failure, 0 when none.
+  int error() const { return error_; }
 
  private:
   void fail();
@@ -35,7 +37,8 @@ class FileReplacement {
   bool committed_ = false;
 };
 
-// Replaces `path` with `bytes` through a FileReplacement; false when the old file had to stay.
-bool replaceFileContents(const std::string& path, const std::string& bytes);
+// Replaces `path` with `bytes` through a FileReplacement; false when the old file had to stay
+// (`error`, when given, gets the errno of the failure).
+bool replaceFileContents(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 }  // namespace vardo

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ bool writeAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -34,12 +36,6 @@ int openRegular(const std::string& path, int flags) {
     return -1;
   }
   return fd;
-}
-
-bool writeAndClose(int fd, const std::string& bytes) {
-  const bool written = writeAll(fd, bytes);
-  const bool closed = ::close(fd) == 0;
-  return written && closed;
 }
 
 std::string folderOf(const std::string& path) {
@@ -65,10 +61,26 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
   return canReplaceFile(path) && replaceFileContents(path, bytes);
 }
 
-bool appendToFile(const std::string& path, const std::string& bytes) {
-  int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
-  if (fd < 0) return false;
-  return writeAndClose(fd, bytes);
+bool appendToFile(const std::string& path, const std::string& bytes, bool durable, int* error) {
+  const int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) {
+    if (error) *error = errno != 0 ? errno : EINVAL;
+    return false;
+  }
+  int failure = 0;
+  int r;
+  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat before {};
+  if (r != 0 || ::fstat(fd, &before) != 0) failure = errno != 0 ? errno : EIO;
+  if (failure == 0 && (!writeAll(fd, bytes) || (durable && ::fsync(fd) != 0))) {
+    failure = errno != 0 ? errno : EIO;
+    // Under the lock nobody else appended meanwhile: what is cut off is this call's part line.
+    if (::ftruncate(fd, before.st_size) == 0 && durable) ::fsync(fd);
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+  if (error) *error = failure;
+  return failure == 0;
 }
 
 bool isReadableFile(const std::string& path) {

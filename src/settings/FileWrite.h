@@ -9,8 +9,13 @@ namespace vardo::CoTypVar {
 // leaves the old file intact. Never written in place: when no file can be created beside it, the
 // old file stays (false). A read-only file, or a folder in its place, is left alone (false).
 bool replaceFile(const std::string& path, const std::string& bytes);
-// Appends `bytes` to the file, creating it when missing.
-bool appendToFile(const std::string& path, const std::string& bytes);
+// Appends `bytes` to the file, creating it when missing: all of them or none. The append holds
+// an exclusive lock on the file (every vardo process appending to it takes the same lock, so
+// lines of several processes never mix), and a short write (a full disk, a size limit) cuts the
+// file back to its previous length, so that the next line does not continue a broken one. With
+// `durable` the bytes are on the disk when it returns. `error` gets the errno of a failure.
+bool appendToFile(const std::string& path, const std::string& bytes, bool durable = false,
+                  int* error = nullptr);
 // True for a regular file (or a link to one): only such files are read, so that a FIFO or device
 // in a file's place never blocks the program.
 bool isReadableFile(const std::string& path);

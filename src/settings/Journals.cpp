@@ -11,23 +11,25 @@ namespace {
 
 // A journal that cannot be written never fails the caller. The user hears once per run that the
 // journal cannot be written at all, and of every line that a full disk or the like swallowed.
-void appendLine(const char* fileName, const std::string& line) {
+// A history line is flushed to the disk: it is the record of a chip that left the bench.
+void appendLine(const char* fileName, const std::string& line, bool durable) {
   const std::string path = programFile(fileName);
   if (!canAppendToFile(path)) return warnFolderNotWritable();
-  if (!appendToFile(path, line + "\r\n")) warnJournalLineLost(path, line);
+  if (!appendToFile(path, line + "\r\n", durable)) warnJournalLineLost(path, line);
 }
 
 }  // namespace
 
-void APPENDHISTORYFILE() {
-  appendLine(HISTORYFILENAME, "Prog-Datum/Zeit : " + dateTimeText() + "  Datei : " + AKTFILENAME +
-                                  "  SerNr : " + std::to_string(BLSERNR));
+void APPENDHISTORYFILE(std::optional<int32_t> serNr) {
+  std::string line = "Prog-Datum/Zeit : " + dateTimeText() + "  Datei : " + AKTFILENAME;
+  if (serNr) line += "  SerNr : " + std::to_string(*serNr);
+  appendLine(HISTORYFILENAME, line, true);
 }
 
 void APPENDLOGFILE(const std::string& txt, int32_t data) {
   std::string line = limitText(txt, MAXTEXTLEN);
   if (data < LOGNODATA) line += "  " + std::to_string(data);
-  appendLine(LOGFILENAME, line);
+  appendLine(LOGFILENAME, line, false);
 }
 
 }  // namespace vardo::CoTypVar

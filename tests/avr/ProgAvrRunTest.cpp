@@ -58,8 +58,8 @@ TEST_P(ProgFamilyTest, ChipHoldsTheImageWithFusesLockAndJournals) {
     EXPECT_EQ(s.target().fuseHigh, 0xD9);
   }
   EXPECT_EQ(s.target().fuseExt, c.fuseExt);
-  EXPECT_EQ(dir.read("HistoryW.TXT"),
-            "Prog-Datum/Zeit : 05.03.2024/09:05:07  Datei : " + path + "  SerNr : 100\r\n");
+  // No serial-number area: the journal names no serial number.
+  EXPECT_EQ(dir.read("HistoryW.TXT"), "Prog-Datum/Zeit : 05.03.2024/09:05:07  Datei : " + path + "\r\n");
   EXPECT_EQ(CoTypVar::FILENAMEARY[1], path);
   EXPECT_EQ(CoTypVar::PROZTYPARY[1], c.processor);
   EXPECT_EQ(CoTypVar::BLSERNR, 100);  // no serial-number area

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace vardo::test {
 namespace {
 
@@ -108,10 +110,50 @@ TEST_F(SerNrAreaTest, PatchedFileIsWrittenInTheCurrentFormat) {
   EXPECT_EQ(saved.substr(4, 8), "01000100");
 }
 
-TEST(PatchedFileName, ReplacesTheLastFourCharacters) {
-  EXPECT_EQ(TProgAvr::patchedFileName("/a/fw.hex"), "/a/fw_Patched.HEX");
-  EXPECT_EQ(TProgAvr::patchedFileName("/a/fw.s19"), "/a/fw_Patched.HEX");
-  EXPECT_EQ(TProgAvr::patchedFileName("/a/firmware"), "/a/firm_Patched.HEX");
+struct PatchedNameCase {
+  const char* image;
+  const char* patched;  // "": no copy
+};
+
+class PatchedFileName : public ::testing::TestWithParam<PatchedNameCase> {};
+
+// The copy lies beside the image: a real extension is replaced, anything else is kept whole.
+TEST_P(PatchedFileName, LiesBesideTheImage) {
+  EXPECT_EQ(TProgAvr::patchedFileName(GetParam().image), GetParam().patched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchedFileName,
+    ::testing::Values(PatchedNameCase{"/a/fw.hex", "/a/fw_Patched.HEX"},
+                      PatchedNameCase{"/a/fw.s19", "/a/fw_Patched.HEX"},
+                      PatchedNameCase{"/a/fw.srec", "/a/fw_Patched.HEX"},
+                      PatchedNameCase{"/a/fw.tar.hex", "/a/fw.tar_Patched.HEX"},
+                      PatchedNameCase{"/a/firmware", "/a/firmware_Patched.HEX"},
+                      PatchedNameCase{"release-v1", "release-v1_Patched.HEX"},
+                      PatchedNameCase{"work/fw", "work/fw_Patched.HEX"},
+                      PatchedNameCase{"/a/fw-1.2", "/a/fw-1.2_Patched.HEX"},
+                      PatchedNameCase{"/a/fw.image", "/a/fw.image_Patched.HEX"},
+                      PatchedNameCase{"/a.b/fw", "/a.b/fw_Patched.HEX"},
+                      PatchedNameCase{"/a/.hex", "/a/.hex_Patched.HEX"},
+                      PatchedNameCase{"/a/", ""},
+                      PatchedNameCase{"", ""}));
+
+// A device, a pipe or a buffer without a file never gets a copy; nothing lands elsewhere.
+TEST_F(SerNrAreaTest, NoCopyForADeviceAPipeOrNoFile) {
+  fill(0x200, {0xA5, 0x55, 0xAA, 0x01});
+  MemRout::WRITEBYTE(0x3FF, 0x12);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0666), 0);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const std::string& image : {dir.file("pipe"), std::string("/dev/null"), std::string()}) {
+    CoTypVar::AKTFILENAME = image;
+    TProgAvr::PATCHSERNR(0x204);
+  }
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(std::filesystem::exists("/dev/null_Patched.HEX"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pipe_Patched.HEX")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("_Patched.HEX")));
+  EXPECT_EQ(bufferText(0x204, 8), "01000100");  // the buffer is patched all the same
 }
 
 class SetBlSerNrTest : public AvrStateTest {};
@@ -130,7 +172,7 @@ TEST_F(SetBlSerNrTest, ActivationClampsAndOkStores) {
   dlg.setBestVar("Größe12345");
   dlg.BTNOKCLICK();
   EXPECT_EQ(CoTypVar::BLSERNR, 42);
-  EXPECT_EQ(CoTypVar::BLPGNR, 999);
+  EXPECT_EQ(CoTypVar::BLPGNR, 99);  // a third digit would repeat another station's serial texts
   EXPECT_EQ(CoTypVar::BLBSTVAR, "Größe1");  // 8 bytes, the umlauts count two
 }
 

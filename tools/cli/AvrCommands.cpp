@@ -13,6 +13,7 @@
 #include "Plan.h"
 #include "PortArg.h"
 #include "ProcessorArg.h"
+#include "ProductionRecord.h"
 #include "Report.h"
 
 #include "app/MainTexts.h"
@@ -20,17 +21,20 @@
 #include "avr/ProgTexts.h"
 #include "avr/TextCut.h"
 #include "buffer/MemRout.h"
+#include "common/Sha256.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
+#include "settings/SerialNumbers.h"
 #include "settings/TextLimit.h"
 #include "ui/Clock.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -209,23 +213,27 @@ bool takeFuses(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCo
   return true;
 }
 
+// --serial and --station: the serial text is the station in two digits and the number in six;
+// beyond them it would repeat another station's numbers.
 bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
+  std::optional<int32_t> serial;
   if (auto it = p.values.find("--serial"); it != p.values.end()) {
-    const auto n = parseNumber(it->second, 10, 0, 999999);
-    if (!n) {
+    serial = parseNumber(it->second, 10, 0, CoTypVar::MAXBLSERNR);
+    if (!serial) {
       exitCode = usageError(cmd, "--serial takes 0..999999");
       return false;
     }
-    CoTypVar::BLSERNR = *n;
   }
   if (auto it = p.values.find("--station"); it != p.values.end()) {
-    const auto n = parseNumber(it->second, 10, 1, 999);
+    const auto n = parseNumber(it->second, 10, 1, CoTypVar::MAXBLPGNR);
     if (!n) {
-      exitCode = usageError(cmd, "--station takes 1..999");
+      exitCode = usageError(cmd, "--station takes 1..99 (with three digits the serial texts would repeat "
+                                 "another station's)");
       return false;
     }
     CoTypVar::BLPGNR = *n;
   }
+  if (serial) CoTypVar::setSerialNumberByHand(*serial);
   if (auto it = p.values.find("--variant"); it != p.values.end()) {
     CoTypVar::BLBSTVAR = avr::cutText(it->second, 8);
   }
@@ -322,25 +330,131 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
   return repeat;
 }
 
+// What program adds to each board besides the run itself.
+struct BoardOptions {
+  std::optional<std::string> record;       // --record FILE
+  std::optional<std::string> operatorName;  // --operator NAME
+  std::optional<std::string> expectSha256;  // --expect-sha256 HEX, lower case
+};
+
 // One programming run of the dialog; the result line of the board.
 struct BoardResult {
   bool ok = false;
   std::string serial;
   int64_t ms = 0;
   std::string info;
+  bool stop = false;  // no further board can be programmed (nothing reached the device)
 };
 
-BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock) {
+// The image bytes a read-back of the programmed range gives: address 0 to the last address
+// programmed (the image's end or the chip's), after the serial-number patch.
+std::string programmedBytes() {
+  const int64_t last = std::min<int64_t>(MemRout::MEMSTOPADR, int64_t(CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP)) - 1);
+  std::string bytes;
+  bytes.reserve(size_t(std::max<int64_t>(last + 1, 0)));
+  for (int32_t a = 0; a <= last; ++a) bytes.push_back(char(MemRout::READBYTE(a)));
+  return bytes;
+}
+
+std::string notReleasedText(const std::string& file, const std::optional<std::string>& sha, const std::string& expected) {
+  if (!sha) return say("cannot read the image ", "Image nicht lesbar: ") + file;
+  return say("the image " + file + " is not the released one: its SHA-256 is " + *sha + ", expected " + expected,
+             "das Image " + file + " ist nicht das freigegebene: sein SHA-256 ist " + *sha + ", erwartet " + expected);
+}
+
+// The line of the production record for the board just programmed (or refused).
+Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b, const BoardOptions& o,
+                 const std::optional<std::string>& imageSha) {
+  const int32_t code = CoTypVar::PROZTYP;
+  const Json port = portJson(s.link.name());
+  Json e{{"time", utcTimeText()}, {"station", CoTypVar::BLPGNR}};
+  if (o.operatorName) e["operator"] = *o.operatorName;
+  e["port"] = s.link.name();
+  e["device"] = port.value("device", "");
+  e["programmer"] = Json{{"type", progrout::PROGRTYP},
+                         {"name", programmerJson().value("name", "")},
+                         {"firmware_version", progrout::PGVERS},
+                         {"bootloader_version", progrout::PGBLVERS}};
+  e["image"] = CoTypVar::AKTFILENAME;
+  e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
+  if (dlg.CHIPCHANGED) {
+    const std::string bytes = programmedBytes();
+    e["programmed_bytes"] = bytes.size();
+    e["programmed_sha256"] = sha256Hex(bytes);
+  } else {
+    e["programmed_bytes"] = 0;
+    e["programmed_sha256"] = nullptr;
+  }
+  e["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}};
+  const bool fusesWritten = dlg.CHIPCHANGED && code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
+  e["fuses"] = Json{{"ext", CoTypVar::FUSEEXT}, {"high", CoTypVar::FUSEHIGH}, {"low", CoTypVar::FUSELOW},
+                    {"written", fusesWritten}};
+  e["lock"] = b.ok && dlg.ChSetLock.checked ? Json(252) : Json(nullptr);
+  e["serial"] = b.serial.empty() ? Json(nullptr) : Json(b.serial);
+  e["verify"] = dlg.ChVerify.checked;
+  e["result"] = b.ok ? "pass" : "fail";
+  e["reason"] = b.ok ? std::string() : b.info;
+  e["seconds"] = double(b.ms) / 1000.0;
+  return e;
+}
+
+BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, const BoardOptions& o) {
   BoardResult b;
-  if (TProgAvr::TSTBLSERPATCHPOS() > 0) b.serial = TProgAvr::MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR).substr(0, 8);
   const int64_t startMs = clock.nowMs();
-  dlg.BTNPROGAVRCLICK();
+  // The image the run reads (again, when it reloads the file) and the serial number it patches,
+  // both settled before any command reaches the device.
+  const std::optional<std::string> imageSha = sha256OfFile(CoTypVar::AKTFILENAME);
+  std::string refusal;
+  if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
+    refusal = notReleasedText(CoTypVar::AKTFILENAME, imageSha, *o.expectSha256);
+  }
+  if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
+  if (refusal.empty()) {
+    dlg.BTNPROGAVRCLICK();
+    s.ui.printProgress();
+    s.ui.endLine();
+    b.ok = dlg.LASTRUNOK;
+    b.info = dlg.LInfo.caption;
+    b.serial = dlg.LASTSERIAL;
+  } else {
+    dlg.CHIPCHANGED = false;
+    b.info = refusal;
+    b.stop = true;
+    fail(refusal);
+  }
   b.ms = clock.nowMs() - startMs;
-  s.ui.printProgress();
-  s.ui.endLine();
-  b.ok = dlg.LASTRUNOK;
-  b.info = dlg.LInfo.caption;
+  std::string error;
+  if (o.record && !appendRecord(*o.record, recordEntry(s, dlg, b, o, imageSha), error)) {
+    // A board the record does not know must not be followed by more.
+    fail(error);
+    b.ok = false;
+    b.stop = true;
+  }
   return b;
+}
+
+// --expect-sha256, --record, --operator.
+bool takeBoardOptions(const FlagArgs& p, const Command& cmd, BoardOptions& o, int& exitCode) {
+  o.record = flagValue(p.values, "--record");
+  o.operatorName = flagValue(p.values, "--operator");
+  if (o.operatorName && o.operatorName->empty()) {
+    exitCode = usageError(cmd, "--operator takes a NAME");
+    return false;
+  }
+  if (auto hex = flagValue(p.values, "--expect-sha256")) {
+    std::transform(hex->begin(), hex->end(), hex->begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+    if (hex->size() != 64 || hex->find_first_not_of("0123456789abcdef") != std::string::npos) {
+      exitCode = usageError(cmd, "--expect-sha256 takes the 64 hexadecimal digits of a SHA-256 (as sha256sum prints it)");
+      return false;
+    }
+    o.expectSha256 = *hex;
+  }
+  std::string error;
+  if (o.record && !recordUsable(*o.record, error)) {
+    exitCode = fail(error);
+    return false;
+  }
+  return true;
 }
 
 int runProgram(std::vector<std::string> args) {
@@ -350,7 +464,9 @@ int runProgram(std::vector<std::string> args) {
   if (badRepeat) return usageError(cmd, "--repeat takes a board count 1..1000000 (or none: until Ctrl-C)");
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant"},
+  if (!parseFlags(args,
+                  {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
+                   "--operator", "--expect-sha256"},
                  {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing"}, p,
                  error)) {
     return usageError(cmd, error);
@@ -358,12 +474,28 @@ int runProgram(std::vector<std::string> args) {
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
-  if (!connect(s, p, cmd, exitCode) || !loadImage(s, p.positional[0], p, cmd, exitCode) ||
-      !takeProcessor(s, p, cmd, exitCode) || !takeFuses(s, p, cmd, exitCode) ||
-      !takeSerialSettings(p, cmd, exitCode)) {
+  BoardOptions boardOptions;
+  if (!connect(s, p, cmd, exitCode) || !takeBoardOptions(p, cmd, boardOptions, exitCode) ||
+      !loadImage(s, p.positional[0], p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode) ||
+      !takeFuses(s, p, cmd, exitCode) || !takeSerialSettings(p, cmd, exitCode)) {
     return exitCode;
   }
-  if (!checkProgrammer(s.link.name())) return fail(noProgrammerText(s.link.name()));
+  // Before any device command: the image is the released one, and the first board's serial
+  // number is reserved, so that the plan names the number the chip gets.
+  if (boardOptions.expectSha256) {
+    const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
+    if (sha != boardOptions.expectSha256) {
+      return fail(notReleasedText(CoTypVar::AKTFILENAME, sha, *boardOptions.expectSha256));
+    }
+  }
+  if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
+    const std::string refusal = CoTypVar::reserveSerialNumber();
+    if (!refusal.empty()) return fail(refusal);
+  }
+  if (!checkProgrammer(s.link.name())) {
+    CoTypVar::returnSerialNumber();
+    return fail(noProgrammerText(s.link.name()));
+  }
   TProgAvr& dlg = s.dialogs.ProgAvr;
   dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
   dlg.FORMSHOW();
@@ -386,9 +518,9 @@ int runProgram(std::vector<std::string> args) {
   if (repeat) {
     // Ctrl-C in the loop ends it after the board in hand.
     allOk = runBoardLoop(*repeat, [&] {
-      const BoardResult b = programBoard(s, dlg, countingClock);
+      const BoardResult b = programBoard(s, dlg, countingClock, boardOptions);
       saveProgramSettings();  // the next serial number survives an interrupted loop
-      return BoardOutcome{b.ok, b.serial, b.ms, b.info};
+      return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop};
     });
   } else {
     BoardResult b;
@@ -397,7 +529,7 @@ int runProgram(std::vector<std::string> args) {
         if (dlg.RUNNING) dlg.BTNPROGCANCELCLICK();
         return dlg.RUNNING;
       });
-      b = programBoard(s, dlg, countingClock);
+      b = programBoard(s, dlg, countingClock, boardOptions);
     }
     if (cancelledBySignal() && dlg.ChReset.checked) releaseResetAfterCancel();
     allOk = b.ok;
@@ -535,10 +667,11 @@ const CommandRegistration programRegistration{Command{
     "program",
     "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--repeat [N]] [--timing]",
+    "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] [--timing]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
     "reset release, history journal); --processor/--fuses win over the image's own; an image "
-    "without information block needs --processor; --repeat programs board after board",
+    "without information block needs --processor; --repeat programs board after board; --record appends "
+    "one JSON line per board; --expect-sha256 refuses any other image file",
     runProgram}};
 
 const CommandRegistration verifyRegistration{Command{

@@ -95,7 +95,7 @@ bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoa
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
     }
-    if (stopLoop) break;
+    if (stopLoop || b.stop) break;
   }
   const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +
                               say(": passed ", ": bestanden ") + std::to_string(passed) +

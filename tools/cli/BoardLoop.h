@@ -14,6 +14,7 @@ struct BoardOutcome {
   std::string serial;  // "" when the image has no serial-number area
   int64_t ms = 0;
   std::string info;    // the programming dialog's last status line
+  bool stop = false;   // no further board can be programmed (e.g. no serial number to be had)
 };
 
 // Runs `programBoard` for `count` boards (0: until interrupted); true when every board passed.
