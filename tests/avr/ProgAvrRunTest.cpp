@@ -2,10 +2,12 @@
 #include "AvrSimFixture.h"
 
 #include "avr/ProgTexts.h"
+#include "settings/SerialNumbers.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <set>
 
 namespace vardo::test {
 namespace {
@@ -170,6 +172,92 @@ TEST_F(ProgRunTest, AFailedRunKeepsTheSerialNumber) {
   EXPECT_EQ(link->connects, 2);  // the second attempt reopened the link
   EXPECT_FALSE(link->open);
   EXPECT_TRUE(dialogs.ProgAvr.BtnProgAvr.enabled);
+}
+
+class ProgSerialTest : public AvrSimTest {
+ protected:
+  std::string makeSerialImage() {
+    const std::string path = makeImage(20, 0, 0x1000);
+    MemRout::CLEARMEM();
+    RWFiles::LOADFILE(path, RWFiles::INTSTHEX);
+    fill(0x800, {0xA5, 0x55, 0xAA, 0x01});
+    EXPECT_EQ(RWFiles::SAVEFILE(path, RWFiles::INTSTHEX), "");
+    return path;
+  }
+  // The settings file as the program's start leaves it, then line 95 (the counter) set to `counter`
+  // as another station sharing the folder would leave it.
+  void settingsWithCounter(const std::string& counter) {
+    CoTypVar::SAVEDEFAULTDATA();
+    std::string bytes = dir.read("DefaultW.dat");
+    std::size_t at = 0;
+    for (int line = 1; line < 95; ++line) at = bytes.find('\n', at) + 1;
+    bytes.replace(at, bytes.find('\r', at) - at, counter);
+    dir.write("DefaultW.dat", bytes);
+  }
+  std::string chipSerial() const {
+    return std::string(simulator->target().flash.begin() + 0x804, simulator->target().flash.begin() + 0x80C);
+  }
+};
+
+// Another station sharing the folder took 100 .. 102 after this dialog was filled: the dialog
+// shows, patches, reports and journals 103, the number the chip holds.
+TEST_F(ProgSerialTest, TheDialogNamesTheNumberTheChipGets) {
+  startSim(20);
+  makeSerialImage();
+  settingsWithCounter("100");
+  dialogs.ProgAvr.FORMSHOW();
+  dialogs.ProgAvr.FORMACTIVATE();
+  EXPECT_EQ(dialogs.ProgAvr.LSerNr.caption, "01000100");
+  settingsWithCounter("103");
+  std::set<std::string> shownWhileRunning;
+  scriptedUi.onProcessEvents = [&] { shownWhileRunning.insert(dialogs.ProgAvr.LSerNr.caption); };
+
+  dialogs.ProgAvr.BTNPROGAVRCLICK();
+
+  EXPECT_EQ(shownWhileRunning, std::set<std::string>{"01000103"});
+  EXPECT_EQ(dialogs.ProgAvr.LInfo.caption, std::string(kSuccess) + "SerNr : 01000103");
+  EXPECT_EQ(dialogs.ProgAvr.LASTSERIAL, "01000103");
+  EXPECT_EQ(chipSerial(), "01000103");
+  EXPECT_THAT(dir.read("HistoryW.TXT"), EndsWith("SerNr : 103\r\n"));
+  EXPECT_EQ(dialogs.ProgAvr.LSerNr.caption, "01000104");  // the next chip's
+  EXPECT_EQ(CoTypVar::serialCounterInFile(), 104);
+}
+
+// No number can be reserved: the run is refused before the link is opened, with an error box
+// and the reason in the info line.
+TEST_F(ProgSerialTest, NoReservationNoDeviceCommand) {
+  sim::Simulator& s = startSim(20);
+  makeSerialImage();
+  settingsWithCounter("12x7");
+  CoTypVar::LOADDEFAULTDATA();
+  s.target().flash[0] = 0x12;
+
+  dialogs.ProgAvr.BTNPROGAVRCLICK();
+
+  EXPECT_FALSE(dialogs.ProgAvr.LASTRUNOK);
+  EXPECT_EQ(link->connects, 0);
+  EXPECT_EQ(s.target().flash[0], 0x12);
+  ASSERT_EQ(scriptedUi.messages.size(), 1u);
+  EXPECT_EQ(scriptedUi.messages[0].kind, MsgKind::Error);
+  EXPECT_THAT(scriptedUi.messages[0].text, HasSubstr("Zeile 95 von " + dir.file("DefaultW.dat") + " lautet \"12x7\""));
+  EXPECT_EQ(dialogs.ProgAvr.LInfo.caption, scriptedUi.messages[0].text);
+  EXPECT_EQ(dialogs.ProgAvr.LInfo.background, colours::Red);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("HistoryW.TXT")));
+  EXPECT_FALSE(dialogs.ProgAvr.RUNNING);
+  EXPECT_TRUE(dialogs.ProgAvr.BtnProgAvr.enabled);
+
+  // The number set by hand in the serial-number dialog is taken, and the row shows it at once.
+  scriptedUi.onShow["TFSetBlSerNr"] = [&](Window&) {
+    dialogs.SetBlSerNr.SE_BlSerNr.set(250);
+    dialogs.SetBlSerNr.BTNOKCLICK();
+  };
+  dialogs.ProgAvr.FORMACTIVATE();
+  dialogs.ProgAvr.BTNSETSERNRCLICK();
+  EXPECT_EQ(dialogs.ProgAvr.LSerNr.caption, "01000250");
+  dialogs.ProgAvr.BTNPROGAVRCLICK();
+  EXPECT_TRUE(dialogs.ProgAvr.LASTRUNOK);
+  EXPECT_EQ(chipSerial(), "01000250");
+  EXPECT_EQ(CoTypVar::serialCounterInFile(), 251);
 }
 
 TEST_F(ProgRunTest, ADroppedAnswerMidRunIsMendedByTheSecondAttempt) {
