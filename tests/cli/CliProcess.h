@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,15 +33,19 @@ struct CliResult {
 };
 
 // Starts `program` with `args` in `folder`; stdin is /dev/null, stdout and stderr go to
-// folder/<tag>.out and folder/<tag>.err.
+// folder/<tag>.out and folder/<tag>.err. With `asNobody` (when the tests run as root) the program
+// runs as user and group 65534, after its output files were made.
 inline pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-            const std::string& tag) {
+            const std::string& tag, bool asNobody = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string out = folder + "/" + tag + ".out", err = folder + "/" + tag + ".err";
     const int in = open("/dev/null", O_RDONLY);
     if (chdir(folder.c_str()) != 0 || in < 0 || dup2(in, STDIN_FILENO) < 0 ||
         !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    if (asNobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -82,7 +87,9 @@ class Station {
   std::string cli() const { return folder_ + "/vardo-cli"; }
   std::string file(const std::string& name) const { return folder_ + "/" + name; }
 
-  pid_t start(const std::vector<std::string>& args) { return spawn(cli(), args, folder_, "cli"); }
+  pid_t start(const std::vector<std::string>& args, bool asNobody = false) {
+    return spawn(cli(), args, folder_, "cli", asNobody);
+  }
   CliResult finish(pid_t pid) {
     CliResult r;
     r.exitCode = exitCodeOf(pid);
@@ -91,6 +98,8 @@ class Station {
     return r;
   }
   CliResult run(const std::vector<std::string>& args) { return finish(start(args)); }
+  // As an unprivileged user (user 65534 when the tests run as root).
+  CliResult runAsNobody(const std::vector<std::string>& args) { return finish(start(args, true)); }
 
   void write(const std::string& name, const std::string& bytes) const {
     std::FILE* f = std::fopen(file(name).c_str(), "wb");
