@@ -1,0 +1,164 @@
+// The production record of vardo-cli program (--record, --operator, --expect-sha256) and its
+// summary (vardo-cli record), against vardo-sim on a pseudo-terminal; the digests checked with
+// sha256sum, the programmed bytes against a read-back of the chip.
+#include "CliProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vardo::test {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+std::string sha256sum(const std::string& shellInput) {
+  std::string out;
+  if (std::FILE* p = ::popen((shellInput + " | sha256sum").c_str(), "r")) {
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  return out.substr(0, 64);
+}
+
+std::vector<Json> recordLines(const std::string& text) {
+  std::vector<Json> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(Json::parse(text.substr(at, end - at)));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+class ProductionRecordTest : public StationTest {
+ protected:
+  ProductionRecordTest() {
+    // 300 bytes naming processor 20 and the fuses low 11, high 22, ext 33, with a serial area.
+    std::string image = imageWithBlock(300, 64, 7, 9, 20, "BOARD");
+    image.replace(200, 4, "\xA5\x55\xAA\x01");
+    station.write("serial.bin", image);
+    std::string plain;
+    for (int i = 0; i < 300; ++i) plain.push_back(char((i * 7 + 3) & 0xFF));
+    station.write("plain.bin", plain);
+  }
+  std::vector<std::string> program(const std::string& image, const std::string& link, std::vector<std::string> more) {
+    std::vector<std::string> args{"program", image, "--format", "bin", "--port", link, "--record", "rec.jsonl"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+};
+
+TEST_F(ProductionRecordTest, OneLinePerBoardAndASummaryThatFindsARepeatedSerial) {
+  SimProcess sim(dir.path(), {"--processor", "20"});
+  fs::create_directories(dir.file("faulty"));
+  SimProcess faulty(dir.file("faulty"), {"--processor", "20", "--faulty-board", "1"});
+  // Not locked, so that the chip can be read back.
+  CliResult r = station.run(program("serial.bin", sim.link, {"--operator", "Anna B", "--no-lock"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = station.run({"read", "chip.bin", "--processor", "20", "--format", "bin", "--port", sim.link});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = station.run(program("serial.bin", faulty.link, {"--no-lock"}));
+  ASSERT_EQ(r.exitCode, 1) << r.err;
+  r = station.run(program("plain.bin", sim.link, {"--processor", "20"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = station.run(program("serial.bin", sim.link, {}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::vector<Json> lines = recordLines(station.read("rec.jsonl"));
+  ASSERT_EQ(lines.size(), 4u);
+  const Json& good = lines[0];
+  EXPECT_TRUE(std::regex_match(good["time"].get<std::string>(), std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
+      << good["time"];
+  EXPECT_EQ(good["station"], 1);
+  EXPECT_EQ(good["operator"], "Anna B");
+  EXPECT_EQ(good["port"], sim.link);
+  EXPECT_FALSE(good["device"].get<std::string>().empty());
+  EXPECT_EQ(good["programmer"]["type"], 164);
+  EXPECT_EQ(good["programmer"]["firmware_version"], 50);
+  EXPECT_EQ(good["image"], station.file("serial.bin"));
+  EXPECT_EQ(good["image_sha256"], sha256sum("cat '" + station.file("serial.bin") + "'"));
+  // What a read-back of the programmed range gives: the image with its serial number patched in.
+  EXPECT_EQ(good["programmed_bytes"], 300);
+  EXPECT_EQ(good["programmed_sha256"], sha256sum("head -c 300 '" + station.file("chip.bin") + "'"));
+  EXPECT_NE(good["programmed_sha256"], good["image_sha256"]);
+  EXPECT_EQ(good["processor"], Json({{"code", 20}, {"name", "ATMEGA 8"}}));
+  EXPECT_EQ(good["fuses"], Json({{"ext", 0x33}, {"high", 0x22}, {"low", 0x11}, {"written", true}}));
+  EXPECT_EQ(good["lock"], nullptr);
+  EXPECT_EQ(good["serial"], "01000100");
+  EXPECT_EQ(station.read("chip.bin").substr(204, 8), "01000100");
+  EXPECT_EQ(good["verify"], true);
+  EXPECT_EQ(good["result"], "pass");
+  EXPECT_EQ(good["reason"], "");
+  EXPECT_GT(good["seconds"].get<double>(), 0.0);
+
+  const Json& bad = lines[1];
+  EXPECT_FALSE(bad.contains("operator"));
+  EXPECT_EQ(bad["result"], "fail");
+  EXPECT_EQ(bad["reason"], "Programing error / programming canceled !!!");
+  EXPECT_EQ(bad["serial"], "01000101");  // patched in, then given back: the next board got it
+  EXPECT_EQ(bad["lock"], nullptr);
+  EXPECT_EQ(lines[2]["serial"], nullptr);
+  EXPECT_EQ(lines[2]["image"], station.file("plain.bin"));
+  EXPECT_EQ(lines[3]["serial"], "01000101");
+  EXPECT_EQ(lines[3]["lock"], 252);
+
+  r = station.run({"record", "rec.jsonl"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string serialSha = good["image_sha256"], plainSha = lines[2]["image_sha256"];
+  EXPECT_EQ(r.out, "record rec.jsonl: 4 boards, passed 3, failed 1\n"
+                   "image " + station.file("serial.bin") + " (sha256 " + serialSha + "): 3 boards, passed 2, failed 1\n"
+                   "image " + station.file("plain.bin") + " (sha256 " + plainSha + "): 1 board, passed 1, failed 0\n"
+                   "serial numbers 01000100 .. 01000101 (2)\n");
+
+  // A board programmed twice with one number (here: the first line once more).
+  station.write("rec.jsonl", station.read("rec.jsonl") + good.dump() + "\n");
+  r = station.run({"record", "rec.jsonl", "--json"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const Json summary = Json::parse(r.out);
+  EXPECT_EQ(summary["repeated_serials"], Json::parse(R"([{"serial": "01000100", "lines": [1, 5]}])"));
+  EXPECT_EQ(summary["summary"], Json({{"boards", 5}, {"passed", 4}, {"failed", 1}}));
+  EXPECT_THAT(r.err, HasSubstr("a serial number was given to more than one passed board"));
+}
+
+// Neither a file that is not the released image nor a record that cannot be written lets a
+// command reach the programmer.
+TEST_F(ProductionRecordTest, TheWrongImageOrAnUnwritableRecordChangeNothing) {
+  const std::string released = sha256sum("cat '" + station.file("serial.bin") + "'");
+  const std::string other = sha256sum("cat '" + station.file("plain.bin") + "'");
+  SimProcess sim(dir.path(), {"--processor", "20"});
+  CliResult r = station.run(program("serial.bin", sim.link, {"--expect-sha256", other}));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("the image " + station.file("serial.bin") + " is not the released one: its SHA-256 is " +
+                               released + ", expected " + other));
+  r = station.run(program("serial.bin", sim.link, {"--expect-sha256", "12ab"}));
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  fs::create_directories(station.file("folder"));
+  r = station.run({"program", "serial.bin", "--format", "bin", "--port", sim.link, "--record", "folder"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("the record folder cannot be written"));
+  sim.stop();
+  EXPECT_THAT(readFile(dir.file("sim.err")), HasSubstr("vardo-sim: 0 bytes in"));
+  EXPECT_FALSE(fs::exists(station.file("rec.jsonl")));
+  EXPECT_EQ(station.read("HistoryW.TXT"), "");
+
+  std::string upper = released;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  fs::create_directories(dir.file("second"));
+  SimProcess second(dir.file("second"), {"--processor", "20"});
+  r = station.run(program("serial.bin", second.link, {"--expect-sha256", upper}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // No number was used up by the refused runs.
+  EXPECT_EQ(recordLines(station.read("rec.jsonl")).at(0)["serial"], "01000100");
+}
+
+}  // namespace
+}  // namespace vardo::test
