@@ -18,7 +18,7 @@
 #
 # The binaries are VARDO_CLI and VARDO_SIM, by default the sanitizer build in build/test (built
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
-# false success.
+# false success, or when a serial number was repeated.
 #
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
@@ -28,6 +28,11 @@
 #   dmx          dmx-program, 2 KiB into two ATmega8 fixtures: flash, version, not in bootloader
 #   update       update-firmware, 2 KiB: firmware, version, application running
 #   scheme       slot-scheme 4 from 16 with a stored sector: scheme, every sector erased
+# Serial numbers (a table of its own; the figure is 0 repeated serial numbers): program with an
+# image that has a serial-number area while the program folder is full (a 64 KiB tmpfs; skipped
+# where none can be mounted), read-only (as user 65534 when run as root), holds a damaged counter
+# line, or is shared by a second station on its own simulator. Runs that must be refused may not
+# exit 0; no serial text may be printed twice nor any number stand twice in the history.
 # Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
 # fixtures, and the programmer's bootloader acknowledges a page without any check of its data, so
 # the PC cannot see a data byte lost or changed on the way (the design has no checksum or
@@ -183,6 +188,157 @@ if [[ ${1:-} == --one ]]; then
   exit 0
 fi
 
+# ---- Serial numbers: faults.sh --serial-case CASE BOARDS ------------------------------------------
+# A station (a folder with vardo-cli and its settings) programs an image with a serial-number area
+# while its program folder is full, read-only or holds a damaged counter, or while a second
+# station shares the folder. What every run printed as serial_programmed and what the history
+# journal holds are counted for repeats; a run that should have been refused but exited 0 is a
+# false success. One line:
+#   serial CASE runs=N passed=P refused=R repeats=X OUTCOME
+# OUTCOME is good, false-success, repeat, crash, sanitizer or skipped (a facility missing here).
+
+# $1: a station folder with vardo-cli, the portable marker and board.bin.
+serial_station() {
+  mkdir -p "$1"
+  ln "$CLI" "$1/vardo-cli" 2>/dev/null || cp "$CLI" "$1/vardo-cli"
+  : >"$1/vardo.portable"
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 160; i++) printf "%c", (i * 3 + 1) % 128 }' >"$1/board.bin"
+  printf '\xA5\x55\xAA\x01' | dd of="$1/board.bin" bs=1 seek=64 conv=notrunc status=none
+}
+
+# serial_sim FOLDER: vardo-sim --link FOLDER/link in the background; its pid in SIM_PID.
+serial_sim() {
+  "$SIM" --link "$1/link" --processor 20 >"$1/sim.out" 2>"$1/sim.err" &
+  SIM_PID=$!
+  local i
+  for i in $(seq 100); do [[ -e $1/link ]] && break; sleep 0.05; done
+}
+
+# serial_program STATION LINK TAG [ARGS...]: one program run; counts it into the case's tallies.
+# Environment and user come from SERIAL_PREFIX (e.g. setpriv for the read-only case).
+serial_program() {
+  local station=$1 link=$2 tag=$3 rc=0
+  shift 3
+  (cd "$station" && timeout -s KILL "$LIMIT_S" ${SERIAL_PREFIX:-} ./vardo-cli program board.bin --format bin \
+    --processor 20 --no-lock --port "$link" --json "$@" >"$SERIAL_OUT/$tag.out" 2>"$SERIAL_OUT/$tag.err") || rc=$?
+  echo "$rc" >"$SERIAL_OUT/$tag.rc"
+  if [[ $rc == 0 ]]; then
+    sed -n 's/^ *"serial_programmed": "\([0-9]*\)".*/\1/p' "$SERIAL_OUT/$tag.out" >>"$SERIAL_OUT/serials"
+  fi
+}
+
+serial_case() {
+  local case=$1 boards=$2 dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-serial.XXXXXX")
+  chmod 755 "$dir"
+  local station=$dir/station n expect_refused=()
+  SERIAL_OUT=$dir/out
+  mkdir -p "$SERIAL_OUT"
+  : >"$SERIAL_OUT/serials"
+  serial_station "$station"
+  serial_sim "$dir"
+  local sims=("$SIM_PID") skipped= mnt=
+  case $case in
+    folder-full)
+      mnt=$dir/tmpfs
+      mkdir -p "$mnt"
+      if mount -t tmpfs -o size=64k,mode=0777 tmpfs "$mnt" 2>/dev/null; then
+        export VARDO_HOME=$mnt
+        serial_program "$station" "$dir/link" first
+        cat /dev/zero >"$mnt/.filler" 2>/dev/null
+        for n in $(seq "$boards"); do
+          serial_program "$station" "$dir/link" "full-$n"
+          expect_refused+=("full-$n")
+        done
+        unset VARDO_HOME
+      else
+        skipped="no tmpfs (needs root)"
+      fi
+      ;;
+    read-only)
+      serial_program "$station" "$dir/link" first
+      if [[ $(id -u) == 0 ]]; then
+        # The station's files become the user's own (not vardo-cli: a hard link of the build's).
+        find "$station" -mindepth 1 ! -name vardo-cli -exec chown 65534:65534 {} +
+        chown 65534:65534 "$station"
+        chmod 666 "$(readlink -f "$dir/link")"
+        SERIAL_PREFIX="setpriv --reuid=65534 --regid=65534 --clear-groups"
+      fi
+      chmod 555 "$station"
+      for n in $(seq "$boards"); do
+        serial_program "$station" "$dir/link" "ro-$n"
+        expect_refused+=("ro-$n")
+      done
+      SERIAL_PREFIX=
+      chmod 755 "$station"
+      ;;
+    damaged-counter)
+      serial_program "$station" "$dir/link" first
+      sed -i '95s/^[0-9]*/12x7/' "$station/DefaultW.dat"
+      for n in $(seq "$boards"); do
+        serial_program "$station" "$dir/link" "damaged-$n"
+        expect_refused+=("damaged-$n")
+      done
+      serial_program "$station" "$dir/link" by-hand --serial 500
+      for n in $(seq "$boards"); do serial_program "$station" "$dir/link" "after-$n"; done
+      ;;
+    two-stations)
+      mkdir -p "$dir/second"
+      serial_sim "$dir/second"
+      sims+=("$SIM_PID")
+      (for n in $(seq "$boards"); do serial_program "$station" "$dir/link" "a-$n"; done) &
+      local loop=$!
+      for n in $(seq "$boards"); do serial_program "$station" "$dir/second/link" "b-$n"; done
+      wait "$loop"
+      ;;
+  esac
+  local pid
+  for pid in "${sims[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  local runs=0 passed=0 refused=0 false_success=0 crashed=0 f rc
+  for f in "$SERIAL_OUT"/*.rc; do
+    rc=$(cat "$f")
+    runs=$((runs + 1))
+    [[ $rc == 0 ]] && passed=$((passed + 1))
+    [[ $rc == 1 ]] && refused=$((refused + 1))
+    [[ $rc -ge 128 || $rc == 127 ]] && crashed=$((crashed + 1))
+  done
+  for n in "${expect_refused[@]}"; do
+    [[ $(cat "$SERIAL_OUT/$n.rc") == 0 ]] && false_success=$((false_success + 1))
+    grep -q 'The serial number cannot be reserved\|counter cannot be read' "$SERIAL_OUT/$n.err" ||
+      false_success=$((false_success + 1))
+  done
+  # Serial texts printed by two runs, and numbers the history journal holds twice.
+  local repeats history=$station/HistoryW.TXT
+  [[ $case == folder-full && -z $skipped ]] && history=$mnt/HistoryW.TXT
+  repeats=$(( $(sort "$SERIAL_OUT/serials" | uniq -d | wc -l) +
+    $(grep -ao 'SerNr : [0-9]*' "$history" 2>/dev/null | sort | uniq -d | wc -l) ))
+  [[ -n $mnt ]] && mountpoint -q "$mnt" && umount -l "$mnt"
+  local outcome=good
+  if [[ -n $skipped ]]; then
+    outcome=skipped
+  elif grep -qE 'Sanitizer|runtime error:' "$SERIAL_OUT"/*.err "$dir"/sim.err; then
+    outcome=sanitizer
+  elif [[ $crashed -gt 0 ]]; then
+    outcome=crash
+  elif [[ $false_success -gt 0 ]]; then
+    outcome=false-success
+  elif [[ $repeats -gt 0 ]]; then
+    outcome=repeat
+  fi
+  echo "serial $case runs=$runs passed=$passed refused=$refused repeats=$repeats $outcome${skipped:+ ($skipped)}"
+  if [[ $outcome == good || $outcome == skipped ]]; then
+    rm -rf "$dir"
+  else
+    echo "  kept: $dir"
+  fi
+}
+
+if [[ ${1:-} == --serial-case ]]; then
+  shift
+  serial_case "$@"
+  exit 0
+fi
+
 # ---- The campaign -------------------------------------------------------------------------------
 
 LEAN=0
@@ -206,7 +362,8 @@ WORKFLOWS=(program slot16 slot4 dmx update scheme)
 declare -A CLEAN_IN
 SPECS=$(mktemp)
 RESULTS=$(mktemp)
-trap 'rm -f "$SPECS" "$RESULTS"' EXIT
+SERIAL_RESULTS=$(mktemp)
+trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS"' EXIT
 for wf in "${WORKFLOWS[@]}"; do echo "$wf clean 1"; done | xargs -P "$JOBS" -L 1 "$SELF" --one >"$RESULTS"
 while read -r wf _ _ _ _ bytes; do CLEAN_IN[$wf]=${bytes#bytes-in=}; done < <(grep -v '^  ' "$RESULTS")
 
@@ -260,6 +417,11 @@ if [[ $LEAN == 0 ]]; then
 fi
 xargs -P "$JOBS" -L 1 "$SELF" --one <"$SPECS" >>"$RESULTS"
 
+# The serial-number cases, side by side with each other.
+SERIAL_BOARDS=$([[ $LEAN == 1 ]] && echo 3 || echo 20)
+printf '%s\n' folder-full read-only damaged-counter two-stations | sed "s/\$/ $SERIAL_BOARDS/" |
+  xargs -P 4 -L 1 "$SELF" --serial-case >"$SERIAL_RESULTS"
+
 # One line per run (and where a run that was not plainly good or told kept its files).
 [[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
 grep '^  kept' -B1 "$RESULTS" | grep -v '^--' >&2 || true
@@ -283,4 +445,18 @@ if [[ $LEAN == 0 ]]; then
   awk '!/^  / && $1 == "program-big" { n++; if ($4 == "false-failure") f++ }
     END { if (n) printf "program --verify of 32 KiB at 0.01 %% lost answer bytes: %d of %d good chips reported failed\n", f, n }' "$RESULTS"
 fi
-! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"
+echo
+grep '^  kept' -B1 "$SERIAL_RESULTS" | grep -v '^--' >&2 || true
+awk '$1 == "serial" {
+  if (!header++) {
+    printf "| serial-number case | runs | passed | refused | repeated serial numbers | outcome |\n"
+    printf "|---|---|---|---|---|---|\n"
+  }
+  for (i = 3; i <= 6; i++) sub(/^[a-z]+=/, "", $i)
+  outcome = $7; for (i = 8; i <= NF; i++) outcome = outcome " " $i
+  printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, outcome
+  repeats += $6
+}
+END { printf "repeated serial numbers in all cases: %d\n", repeats }' "$SERIAL_RESULTS"
+! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
+  ! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"

@@ -24,6 +24,8 @@ check sl slot-list
 check proc processors
 check program fw.hex --no-v --no-verify
 check program fw.hex --rep --repeat
+check program fw.hex --rec --record
+check rec record
 check info --j --json
 check info --format in intel-ext
 check program fw.hex --processor ATMEGA3 ATMEGA328
