@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -224,6 +226,31 @@ TEST_F(SerialRefusalTest, StationAndSerialStayInTheirRange) {
   r = station.run(programOn(sim.link, {"--serial", "7"}));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Programmer number 100 is outside 1 .. 99"));
+}
+
+// Board after board: when the next number cannot be reserved, the loop ends there, without a
+// command to the next board, and the record shows the refused board.
+TEST_F(SerialRefusalTest, ALoopEndsAtTheFirstBoardWithoutANumber) {
+  SimProcess sim(dir.path(), {"--processor", "20"});
+  const pid_t cli = station.start(programOn(sim.link, {"--serial", "999999", "--repeat", "3", "--record", "rec.jsonl"}));
+  for (int i = 0; i < 3000 && station.read("cli.out").find("board 1:") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sim.swapBoard();  // taken off
+  for (int i = 0; i < 3000 && station.read("cli.err").find("no board on the cable") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sim.swapBoard();  // the next one put on
+  const CliResult r = station.finish(cli);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("board 1: serial 01999999: pass: [0-9.]+ s\n"
+                                                 "board 2: no serial number: FAIL: [0-9.]+ s\n"
+                                                 "boards 2: passed 1, failed 1\n")))
+      << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Serial number 1000000 is outside 0 .. 999999"));
+  const std::string record = station.read("rec.jsonl");
+  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2) << record;
+  EXPECT_THAT(record, HasSubstr("\"programmed_sha256\":null"));
 }
 
 }  // namespace
