@@ -26,6 +26,7 @@ check program fw.hex --no-v --no-verify
 check program fw.hex --rep --repeat
 check info --j --json
 check info --format in intel-ext
+check info fw.hex --m --map
 check program fw.hex --processor ATMEGA3 ATMEGA328
 check program fw.hex --processor Generic GenericCPU16KB
 check probe --port COM1 COM10
