@@ -7,16 +7,6 @@
 namespace vardo::MemMap {
 namespace {
 
-// What the cached snapshot was computed from.
-struct Key {
-  uint64_t changes;
-  int32_t start;
-  int32_t stop;
-  bool operator==(const Key&) const = default;
-};
-
-Key keyNow() { return {MemRout::changeCount(), MemRout::MEMSTARTADR, MemRout::MEMSTOPADR}; }
-
 constexpr std::array<uint32_t, 256> makeCrcTable() {
   std::array<uint32_t, 256> table{};
   for (uint32_t i = 0; i < 256; ++i) {
@@ -29,6 +19,8 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
 }  // namespace
+
+BufferState bufferState() { return {MemRout::changeCount(), MemRout::MEMSTARTADR, MemRout::MEMSTOPADR}; }
 
 std::vector<BufferArea> usedRanges() {
   std::vector<BufferArea> ranges;
@@ -64,8 +56,8 @@ std::vector<BufferArea> usedRanges() {
 
 const Snapshot& current() {
   static Snapshot snapshot;
-  static std::optional<Key> computedFor;
-  const Key now = keyNow();
+  static std::optional<BufferState> computedFor;
+  const BufferState now = bufferState();
   if (computedFor && *computedFor == now) return snapshot;
   snapshot.ranges = usedRanges();
   snapshot.usedBytes = 0;

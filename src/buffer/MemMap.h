@@ -20,6 +20,15 @@ struct Snapshot {
   std::optional<BufferArea> serialArea;
 };
 
+// What the map depends on: equal states mean an unchanged buffer and image range.
+struct BufferState {
+  uint64_t changes = 0;
+  int32_t start = 0;
+  int32_t stop = 0;
+  friend bool operator==(const BufferState&, const BufferState&) = default;
+};
+BufferState bufferState();
+
 // The runs of bytes stored since the last clear, in rising order.
 std::vector<BufferArea> usedRanges();
 // The map of the buffer as it is now; computed again only when the buffer (or its range) changed

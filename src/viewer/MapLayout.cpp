@@ -264,7 +264,7 @@ int64_t firstUsedIn(const MemMap::Snapshot& map, int64_t first, int64_t last) {
 }
 
 bool MapStrip::follow(int32_t processor, bool english) {
-  const Key now{MemRout::changeCount(), MemRout::MEMSTARTADR, MemRout::MEMSTOPADR, processor, english};
+  const LayoutKey now{MemMap::bufferState(), processor, english ? 2 : 1};
   if (key_ && *key_ == now) return false;
   key_ = now;
   english_ = english;

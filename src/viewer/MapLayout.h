@@ -93,6 +93,17 @@ std::string pointText(const MemMap::Snapshot& map, const Span& span, int64_t fir
 // The first used address in first .. last, else first: where a click on that cell opens the dump.
 int64_t firstUsedIn(const MemMap::Snapshot& map, int64_t first, int64_t last);
 
+// What a map was laid out for: the buffer, the processor, the language of its texts and the
+// size of its area; an equal key needs no new layout.
+struct LayoutKey {
+  MemMap::BufferState buffer;
+  int32_t processor = 0;
+  int32_t language = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+};
+
 // The thin map of the main window: the whole span in one row of pixels, laid out again only when
 // the buffer, the processor or the width changed.
 class MapStrip {
@@ -109,15 +120,7 @@ class MapStrip {
   std::optional<bool> fits;
 
  private:
-  struct Key {
-    uint64_t changes = 0;
-    int32_t start = 0;
-    int32_t stop = 0;
-    int32_t processor = 0;
-    bool english = false;
-    bool operator==(const Key&) const = default;
-  };
-  std::optional<Key> key_;
+  std::optional<LayoutKey> key_;
   bool english_ = false;
   int cellsWidth_ = -1;
   std::vector<Cell> cells_;

@@ -45,8 +45,7 @@ void TFMemMap::SETLANGUAGE(int32_t L) {
 }
 
 bool TFMemMap::FOLLOWBUFFER() {
-  const Key now{MemRout::changeCount(), MemRout::MEMSTARTADR, MemRout::MEMSTOPADR, CoTypVar::PROZTYP,
-                language_,              mapWidth_,           mapHeight_};
+  const MapLayout::LayoutKey now{MemMap::bufferState(), CoTypVar::PROZTYP, language_, mapWidth_, mapHeight_};
   if (key_ && *key_ == now) return false;
   key_ = now;
   const MemMap::Snapshot& map = MemMap::current();

@@ -71,23 +71,13 @@ class TFMemMap : public Window {
   int64_t cellLast(int index) const { return grid.cellFirst(index) + grid.bytesPerCell - 1; }
 
  private:
-  struct Key {
-    uint64_t changes = 0;
-    int32_t start = 0;
-    int32_t stop = 0;
-    int32_t processor = 0;
-    int32_t language = 0;
-    int mapWidth = 0;
-    int mapHeight = 0;
-    bool operator==(const Key&) const = default;
-  };
   void pointAt(std::optional<int> cell);
   bool english() const;
 
   int32_t language_ = 1;
   int mapWidth_ = 0;
   int mapHeight_ = 0;
-  std::optional<Key> key_;
+  std::optional<MapLayout::LayoutKey> key_;
   std::optional<std::pair<int, int>> pointer_;
 };
 

@@ -1,54 +1,21 @@
 // What a memory map shows of the buffer: the span against the processor, the kind of every cell of
 // the grid and of the strip, the grid's geometry, and the texts that go with it.
-#include "buffer/MemMap.h"
-#include "buffer/MemRout.h"
-#include "settings/CoTypVar.h"
-#include "viewer/MapLayout.h"
+#include "MemMapFixture.h"
 
-#include <gtest/gtest.h>
+#include "buffer/MemMap.h"
 
 #include <string>
 #include <vector>
 
-namespace vardo::MapLayout {
+namespace vardo::test {
 namespace {
 
-constexpr int32_t kAT90S1200 = 1;  // 1024 bytes of flash
+using namespace MapLayout;
+
 constexpr int32_t kGeneric1MB = 244;
 constexpr int32_t kUnknownCode = 8;
 
-class MapLayoutTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MemRout::resetState();
-    MemRout::INITMEMROUT();
-  }
-  void TearDown() override { MemRout::resetState(); }
-
-  static void run(int32_t adr, int32_t n, uint8_t value) {
-    const std::vector<uint8_t> bytes(static_cast<size_t>(n), value);
-    MemRout::WRITEBYTES(adr, bytes.data(), n);
-  }
-  static void put(int32_t adr, const std::string& bytes) {
-    for (char c : bytes) MemRout::WRITEBYTE(adr++, static_cast<unsigned char>(c));
-  }
-
-  // An image for a 1 KiB chip: data, stored 0xFF, a gap, an information block and a
-  // serial-number area inside data, another gap, and 16 bytes beyond the chip.
-  static void fixture() {
-    run(0x000, 0x100, 0x11);
-    run(0x100, 0x40, 0xFF);
-    run(0x200, 0x100, 0x22);
-    put(0x218, std::string("\0\0\1\1\2\0\5\7\xA5\x55\x07\x02\x01\xE4\xD9\xFF", 16) + "Lamp" + std::string(1, '\0'));
-    put(0x280, "\xA5\x55\xAA\x01");
-    run(0x400, 0x10, 0x33);
-  }
-
-  // The kind of the grid cell that holds `adr`.
-  static Cell kindAt(const Grid& g, int64_t adr) {
-    return g.cells[static_cast<size_t>((adr - g.first) / g.bytesPerCell)];
-  }
-};
+using MapLayoutTest = MemMapFixture;
 
 TEST_F(MapLayoutTest, SpanOfAChipAGenericCpuAndAnUnknownCode) {
   run(0x100, 0x10, 0x11);
@@ -268,4 +235,4 @@ TEST_F(MapLayoutTest, TheStripFollowsOnlyChanges) {
 }
 
 }  // namespace
-}  // namespace vardo::MapLayout
+}  // namespace vardo::test

@@ -1,13 +1,10 @@
 // The memory-map window: its captions in both languages, following the buffer and the processor,
 // what pointing at a cell says, and the hex dump a click opens.
-#include "buffer/MemRout.h"
-#include "settings/CoTypVar.h"
-#include "settings/CoVarStd.h"
+#include "MemMapFixture.h"
+
 #include "support/ScriptedUi.h"
 #include "viewer/TFMemMap.h"
 #include "viewer/TShowRom.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -17,33 +14,13 @@ namespace {
 
 using MapLayout::Cell;
 
-class TFMemMapTest : public ::testing::Test {
+class TFMemMapTest : public MemMapFixture {
  protected:
   TFMemMapTest() {
-    MemRout::resetState();
-    CoTypVar::resetState();
-    CoVarStd::resetState();
-    MemRout::INITMEMROUT();
-    CoTypVar::PROZTYP = 1;  // AT 90S 1200: 1 KiB
+    CoTypVar::PROZTYP = kAT90S1200;
     map.showRom = &viewer;
   }
-  ~TFMemMapTest() override {
-    MemRout::resetState();
-    CoTypVar::resetState();
-    CoVarStd::resetState();
-  }
-
-  static void run(int32_t adr, int32_t n, uint8_t value) {
-    const std::vector<uint8_t> bytes(static_cast<size_t>(n), value);
-    MemRout::WRITEBYTES(adr, bytes.data(), n);
-  }
-  // The pixel in the middle of the cell that holds `adr`.
-  std::pair<int, int> pixelOf(int64_t adr) const {
-    const MapLayout::Grid& g = map.grid;
-    const int index = static_cast<int>((adr - g.first) / g.bytesPerCell);
-    const int row = index / g.columns, column = index % g.columns;
-    return {(g.cellLeft(column) + g.cellLeft(column + 1)) / 2, (g.rowTop(row) + g.rowTop(row + 1)) / 2};
-  }
+  std::pair<int, int> pixelOf(int64_t adr) const { return cellMiddle(map.grid, adr); }
 
   ScriptedUi ui;
   TShowRom viewer;
