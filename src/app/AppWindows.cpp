@@ -19,6 +19,8 @@ AppWindows::AppWindows() {
   FaderPult = std::make_unique<TF_FaderPult>();
   FVardo2Update = std::make_unique<TFVardo2Update>();
   FHlpProgSig = std::make_unique<TFHlpProgSig>();
+  FMemMap = std::make_unique<TFMemMap>();
+  FMemMap->showRom = ShowRom.get();
 
   FMain->helpProgKabel = HelpProgKabel.get();
   FMain->copyRight = FCopyRight.get();
@@ -63,6 +65,17 @@ void AppWindows::wireMenu() {
   menu.at("MI_ProgOverDMX").handler = dmxProgMenuHandler(*FProgOverDMX, dmxProgFrame);
   menu.at("MI_FaderPult").handler = faderMenuHandler(*FaderPult, faderFrame);
   menu.at("MI_Vardo2Update").handler = updateMenuHandler(*FVardo2Update, updateFrame);
+
+  MenuEntry memMap;
+  memMap.name = "MI_MemMap";
+  memMap.parent = "Datei1";
+  memMap.germanCaption = "Speicherbelegung anzeigen";
+  memMap.englishCaption = "Show memory map";
+  memMap.caption = memMap.germanCaption;
+  memMap.shortcut = "Ctrl+M";
+  memMap.handler = [map = FMemMap.get()] { MI_MEMMAPCLICK(*map); };
+  menu.add(std::move(memMap), "MI_Datei_Oeffnen");
+  menu.applyOwnCaptions(CoVarStd::LANGUAGE);
 }
 
 }  // namespace vardo

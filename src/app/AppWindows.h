@@ -16,6 +16,7 @@
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
 #include "update/UpdateMenuCommand.h"
+#include "viewer/TFMemMap.h"
 #include "viewer/TShowRom.h"
 
 #include <memory>
@@ -47,6 +48,8 @@ class AppWindows {
   std::unique_ptr<TF_FaderPult> FaderPult;
   std::unique_ptr<TFVardo2Update> FVardo2Update;
   std::unique_ptr<TFHlpProgSig> FHlpProgSig;
+  // Not in the window definition: made after its windows.
+  std::unique_ptr<TFMemMap> FMemMap;
 
  private:
   void makeFrames();

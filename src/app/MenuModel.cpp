@@ -172,6 +172,13 @@ MenuEntry& MenuModel::add(MenuEntry entry, std::string_view after) {
   return *entries_.insert(pos, std::move(entry));
 }
 
+void MenuModel::applyOwnCaptions(int32_t language) {
+  if (language != 1 && language != 2) return;
+  for (MenuEntry& e : entries_) {
+    if (!e.germanCaption.empty()) e.caption = language == 1 ? e.germanCaption : e.englishCaption;
+  }
+}
+
 std::vector<const MenuEntry*> MenuModel::children(std::string_view parent) const {
   std::vector<const MenuEntry*> result;
   for (const MenuEntry& e : entries_) {

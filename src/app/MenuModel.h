@@ -3,6 +3,7 @@
 // visibility, enabled state and (for items) the handler. An item whose command does not exist yet
 // has no handler and is not offered; the window that brings the command sets the handler, and the
 // entry appears where the menu definition puts it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct MenuEntry {
   bool enabled = true;
   std::function<void()> handler;  // items only
   std::string shortcut;           // portable key text ("Ctrl+O", "F5"), empty for none
+  // An entry the window definition does not have brings its own captions for both languages
+  // (empty: the entry is one of the definition's).
+  std::string germanCaption;
+  std::string englishCaption;
 };
 
 class MenuModel {
@@ -38,6 +43,9 @@ class MenuModel {
   // Adds an entry that the window definition does not have, after the entry `after` (or at the
   // end of its parent when `after` is empty).
   MenuEntry& add(MenuEntry entry, std::string_view after = {});
+
+  // The own captions of the added entries for language 1 or 2 (SETLANGUAGE); nothing for others.
+  void applyOwnCaptions(int32_t language);
 
   const std::vector<MenuEntry>& entries() const { return entries_; }
   // Entries whose parent is `parent`, in menu order ("" = the menu bar).

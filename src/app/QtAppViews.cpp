@@ -37,6 +37,7 @@ AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u), oldFont_(QAppl
   makeView(FaderPult, *windows.FaderPult);
   makeView(FVardo2Update, *windows.FVardo2Update);
   makeView(FHlpProgSig, *windows.FHlpProgSig);
+  makeView(FMemMap, *windows.FMemMap);
 
   qtUi.onModalWindowsClosed = [this] { activateMainWindow(); };
 }
@@ -46,6 +47,7 @@ AppViews::~AppViews() {
   qtUi.setMainWidget(nullptr);
   for (auto it = registered_.rbegin(); it != registered_.rend(); ++it) qtUi.unregisterView(**it);
   // The dialogs are children of the main view; they go before it, not with it.
+  FMemMap.reset();
   FHlpProgSig.reset();
   FVardo2Update.reset();
   FaderPult.reset();

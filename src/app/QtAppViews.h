@@ -13,6 +13,7 @@
 #include "help/THelpProgKabelView.h"
 #include "slots/TFFlashSaveView.h"
 #include "update/TFVardo2UpdateView.h"
+#include "viewer/TFMemMapView.h"
 #include "viewer/TShowRomView.h"
 
 #include <QFont>
@@ -47,6 +48,7 @@ class AppViews {
   std::unique_ptr<TF_FaderPultView> FaderPult;
   std::unique_ptr<TFVardo2UpdateView> FVardo2Update;
   std::unique_ptr<TFHlpProgSigView> FHlpProgSig;
+  std::unique_ptr<TFMemMapView> FMemMap;
 
  private:
   // Makes the view of `window` as a child of the main view and registers it.

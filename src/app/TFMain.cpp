@@ -110,6 +110,7 @@ void TFMain::SETLANGUAGE(int32_t L) {
       entry->caption = text;
     }
   }
+  menu.applyOwnCaptions(L);
 }
 
 std::string TFMain::LKORR(const std::string& S) const { return TFMainTexts::mainLKORR(S); }
@@ -163,6 +164,7 @@ void TFMain::REFRESHINFO() {
   }
 
   LSDataInfo.text = DATAINFO;
+  memMapStrip.follow(PROZTYP, CoVarStd::LANGUAGE == CoVarStd::ENGLISH);
 
   menu.at("MSelPort").enabled = !ComRt::D2XXAKT;
   // The device the COM name reached at the last open, where the port object knows it.

@@ -5,6 +5,7 @@
 #include "app/MenuModel.h"
 #include "ui/Colour.h"
 #include "ui/Ui.h"
+#include "viewer/MapLayout.h"
 
 #include <array>
 #include <cstdint>
@@ -76,6 +77,9 @@ class TFMain : public Window {
   PanelLabel* panelLabel(const std::string& control);
 
   MenuModel menu;
+
+  // The thin memory map under the panel: where the image lies in the processor's memory.
+  MapLayout::MapStrip memMapStrip;
 
   // The windows this one opens; set by whoever creates them (nullptr: not created).
   THelpProgKabel* helpProgKabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "settings/CoVarStd.h"
 #include "ui/qt/QtLanguage.h"
+#include "viewer/TFMemMapView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,6 +33,9 @@ constexpr int kCaptionWidth = 200;
 constexpr int kColonLeft = kCaptionLeft + kCaptionWidth;
 constexpr int kValueLeft = kColonLeft + 24;
 constexpr int kValueWidth = kPanelLeft + kPanelWidth - 16 - kValueLeft;
+// The memory-map strip under the panel.
+constexpr int kStripTop = 442;
+constexpr int kStripHeight = 20;
 
 constexpr const char* kValueNames[] = {"FileName",      "FileTyp",     "ProzessorTyp", "ProzessorSize",
                                        "FuseSetting",   "MemSize",     "LSDataInfo",   "LPortInfo",
@@ -148,6 +152,12 @@ void TFMainView::buildPanel() {
     labels_[kValueNames[index]] = value;
     ++index;
   }
+
+  strip_ = new MemMapStripWidget(window_.memMapStrip, [this] {
+    const MenuEntry* entry = window_.menu.find("MI_MemMap");
+    if (entry && entry->handler) runHandler(entry->handler);
+  }, client);
+  strip_->setGeometry(kPanelLeft, kStripTop, kPanelWidth, kStripHeight);
 }
 
 void TFMainView::syncLabel(QLabel* label, const PanelLabel& state) {
@@ -191,6 +201,8 @@ void TFMainView::syncFromState() {
     syncLabel(labels_[kValueNames[index]], *row.value);
     ++index;
   }
+  strip_->setToolTip(toQString(window_.memMapStrip.summary));
+  strip_->update();
   syncMenu();
 }
 

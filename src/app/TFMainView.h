@@ -18,6 +18,8 @@ class QMimeData;
 
 namespace vardo {
 
+class MemMapStripWidget;
+
 class TFMainView : public QMainWindow, public WindowView {
  public:
   explicit TFMainView(TFMain& window, QWidget* parent = nullptr);
@@ -36,6 +38,7 @@ class TFMainView : public QMainWindow, public WindowView {
   QAction* actionOf(const std::string& control) const;
   QMenu* menuOf(const std::string& control) const;
   QLabel* labelOf(const std::string& control) const;
+  MemMapStripWidget* memMapStrip() const { return strip_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,6 +57,7 @@ class TFMainView : public QMainWindow, public WindowView {
   std::size_t builtEntryCount_ = 0;
   std::map<std::string, QLabel*> labels_;    // panel labels by control name
   bool handlerRunning_ = false;
+  MemMapStripWidget* strip_ = nullptr;
 };
 
 }  // namespace vardo

@@ -10,14 +10,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <cctype>
+#include <cerrno>
 
 namespace vardo {
 namespace {
 
-constexpr std::array<int32_t, 4> kMarker{0xA5, 0x55, 0xAA, 0x01};
 // Offsets from the first marker byte.
 constexpr int32_t kSerialTextLen = 8;   // at offset 4
 constexpr int32_t kDateTimeOffset = 20;
@@ -37,14 +36,9 @@ void writeText(int32_t adr, const std::string& text, std::size_t maxLen) {
 }  // namespace
 
 int32_t TProgAvr::TSTBLSERPATCHPOS() {
-  if (MemRout::MEMSTOPADR <= 100) return 0;
-  std::array<int32_t, 4> window{0, 0, 0, 0};
-  // Address 0 is never read: a marker starting there is not found.
-  for (int32_t i = 1; i <= MemRout::MEMSTOPADR; ++i) {
-    window = {window[1], window[2], window[3], MemRout::READBYTE(i)};
-    if (window == kMarker) return i + 1;
-  }
-  return 0;
+  // Offset 4 of the area: behind its four marker bytes.
+  const auto area = MemRout::findSerialArea();
+  return area ? area->first + 4 : 0;
 }
 
 std::string TProgAvr::MRGSERNR(int32_t blSerNr, int32_t blPgNr) {

@@ -1,4 +1,5 @@
-// GETDATAINFO: the scan for the image information block and the two version markers.
+// GETDATAINFO: the scan for the image information block and the two version markers; where the
+// block and the serial-number area lie.
 #include "buffer/MemRout.h"
 
 #include <algorithm>
@@ -18,9 +19,9 @@ int32_t readAt(int64_t adr) {
   return READBYTE(static_cast<int32_t>(adr));
 }
 
-// The first address P in first .. last whose byte is 0xA5 and whose next two bytes satisfy
-// `match`. Addresses outside the window read as 0 and can never hold the marker, so the scan
-// only walks the part of the range that lies inside the buffer.
+// The first address P in first .. last whose byte is 0xA5 and for which `match(P)` holds.
+// Addresses outside the window read as 0 and can never hold the marker, so the scan only walks
+// the part of the range that lies inside the buffer.
 template <class Match>
 std::optional<int64_t> findMarker(int64_t first, int64_t last, Match match) {
   const int64_t off = MEMOFFSET;
@@ -33,10 +34,15 @@ std::optional<int64_t> findMarker(int64_t first, int64_t last, Match match) {
     p = static_cast<const uint8_t*>(std::memchr(p, kMarker, static_cast<std::size_t>(end - p)));
     if (!p) break;
     const int64_t adr = (p - DATARY) - off;
-    if (match(readAt(adr + 1), readAt(adr + 2))) return adr;
+    if (match(adr)) return adr;
     ++p;
   }
   return std::nullopt;
+}
+
+// 0xA5 at P followed by b1, b2.
+auto followedBy(int32_t b1, int32_t b2) {
+  return [b1, b2](int64_t p) { return readAt(p + 1) == b1 && readAt(p + 2) == b2; };
 }
 
 // A zero-terminated title from `adr` on. Stops after the zero byte or when the next address
@@ -125,18 +131,59 @@ void readVersion7(int64_t p) {
   }
 }
 
+// The block's marker: the byte at MEMSTARTADR itself is never examined.
+std::optional<int64_t> findBlockMarker() {
+  return findMarker(int64_t{MEMSTARTADR} + 1, int64_t{MEMSTOPADR} - 2, [](int64_t p) {
+    const int32_t version = readAt(p + 2);
+    return readAt(p + 1) == 0x55 && version >= 5 && version <= 7;
+  });
+}
+
+int32_t clampToWindow(int64_t adr) { return static_cast<int32_t>(std::clamp<int64_t>(adr, 0, MAXRAMMEM)); }
+
+constexpr uint8_t kSerialMarker[] = {0xA5, 0x55, 0xAA, 0x01};
+constexpr int32_t kSerialAreaBytes = 58;
+
 }  // namespace
+
+std::optional<InfoBlockPlace> findInfoBlock() {
+  const auto p = findBlockMarker();
+  if (!p) return std::nullopt;
+  const int32_t version = readAt(*p + 2);
+  int64_t first = *p;
+  int64_t adr = *p + 4;  // version 5: the title follows the version
+  if (version == 7) {
+    first = *p - 8;
+    adr = *p + 8;
+  } else if (version == 6) {
+    adr = readAt(*p + 4) >= 20 ? *p + 8 : *p + 6;
+  }
+  (void)readTitle(adr);
+  // Version 6 ends with the CPU number behind the title's zero; the others with the zero.
+  const int64_t last = version == 6 ? adr : adr - 1;
+  return InfoBlockPlace{version, static_cast<int32_t>(*p), {clampToWindow(first), clampToWindow(last)}};
+}
+
+std::optional<BufferArea> findSerialArea() {
+  if (MEMSTOPADR <= 100) return std::nullopt;
+  // Address 0 is never read, so a marker starting there is not found; bytes beyond MEMSTOPADR
+  // are not looked at.
+  const auto m = findMarker(1, int64_t{MEMSTOPADR} - 3, [](int64_t p) {
+    for (int i = 1; i < 4; ++i) {
+      if (readAt(p + i) != kSerialMarker[i]) return false;
+    }
+    return true;
+  });
+  if (!m) return std::nullopt;
+  return BufferArea{static_cast<int32_t>(*m), clampToWindow(*m + kSerialAreaBytes - 1)};
+}
 
 void GETDATAINFO() {
   DATAINFO.clear();
   PROZNUMMER = PROZFUSEL = PROZFUSEH = PROZFUSEE = GTYPNR = APPVERSNR = APPCPUNR = -1;
   APPVERSMIN = APPBAUDRATE = APPPAGELEN = APPPGPRGTI = APPERASETI = ADRSIGNATUR = 0;
 
-  // The byte at MEMSTARTADR itself is never examined.
-  const auto block = findMarker(int64_t{MEMSTARTADR} + 1, int64_t{MEMSTOPADR} - 2, [](int32_t b1, int32_t b2) {
-    return b1 == 0x55 && b2 >= 5 && b2 <= 7;
-  });
-  if (block) {
+  if (const auto block = findBlockMarker()) {
     SIGTYP = readAt(*block + 2);
     switch (SIGTYP) {
       case 5: readVersion5(*block); break;
@@ -147,10 +194,10 @@ void GETDATAINFO() {
 
   // The two version markers are looked for from address 1, wherever the image starts.
   const int64_t last = int64_t{MEMSTOPADR} - 2;
-  if (auto q = findMarker(1, last, [](int32_t b1, int32_t b2) { return b1 == 0xAA && b2 == 0x55; })) {
+  if (auto q = findMarker(1, last, followedBy(0xAA, 0x55))) {
     APPVERSNR = readAt(*q + 3);
   }
-  if (auto r = findMarker(1, last, [](int32_t b1, int32_t b2) { return b1 == 0xAA && b2 == 0x56; })) {
+  if (auto r = findMarker(1, last, followedBy(0xAA, 0x56))) {
     MAINVERSNR = readAt(*r + 6);
     GTYPNR = readAt(*r + 7);
   }

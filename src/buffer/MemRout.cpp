@@ -26,6 +26,22 @@ bool bufferHoldsChipData = false;
 namespace detail {
 int32_t usedLow = MAXRAMMEM + 1;
 int32_t usedHigh = -1;
+uint64_t writtenBits[kWrittenWords];
+uint64_t changes = 0;
+
+void markWritten(int32_t lo, int32_t hi) {
+  const int32_t firstWord = lo >> 6;
+  const int32_t lastWord = hi >> 6;
+  const uint64_t head = ~uint64_t{0} << (lo & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (hi & 63));
+  if (firstWord == lastWord) {
+    writtenBits[firstWord] |= head & tail;
+    return;
+  }
+  writtenBits[firstWord] |= head;
+  for (int32_t w = firstWord + 1; w < lastWord; ++w) writtenBits[w] = ~uint64_t{0};
+  writtenBits[lastWord] |= tail;
+}
 }  // namespace detail
 
 int32_t PROZNUMMER = -1;
@@ -60,9 +76,15 @@ int filledWith = 0;
 void fillBuffer(uint8_t value) {
   if (filledWith != value) {
     std::memset(DATARY, value, sizeof DATARY);
+    std::memset(detail::writtenBits, 0, sizeof detail::writtenBits);
   } else if (detail::usedLow <= detail::usedHigh) {
     std::memset(DATARY + detail::usedLow, value, static_cast<std::size_t>(detail::usedHigh - detail::usedLow) + 1);
+    // Bits are set only inside usedLow .. usedHigh.
+    const int32_t firstWord = detail::usedLow >> 6;
+    const int32_t lastWord = detail::usedHigh >> 6;
+    std::memset(detail::writtenBits + firstWord, 0, static_cast<std::size_t>(lastWord - firstWord + 1) * sizeof(uint64_t));
   }
+  ++detail::changes;
   filledWith = value;
   detail::usedLow = MAXRAMMEM + 1;
   detail::usedHigh = -1;
@@ -78,6 +100,7 @@ void setBlockFields(int32_t v) {
 }  // namespace
 
 void WRITEBYTE(int32_t ADR, int32_t B) {
+  ++detail::changes;
   ADR = offsetAddress(ADR);
   if (ADR > MEMSTOPADR) MEMSTOPADR = ADR;
   if (ADR < MEMSTARTADR) MEMSTARTADR = ADR;
@@ -85,6 +108,7 @@ void WRITEBYTE(int32_t ADR, int32_t B) {
     if (B < 255 && ADR < FIRSTDATADR) FIRSTDATADR = ADR;
     DATARY[ADR] = static_cast<uint8_t>(B);
     detail::markUsed(ADR, ADR);
+    detail::writtenBits[ADR >> 6] |= uint64_t{1} << (ADR & 63);
     DATACHANGED = true;
   }
 }

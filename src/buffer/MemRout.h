@@ -3,6 +3,7 @@
 // scan for the information block that firmware images carry (GETDATAINFO) with the variables
 // that publish it. Process-wide state; only the user-interface thread uses it.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vardo::MemRout {
@@ -38,7 +39,23 @@ inline void markUsed(int32_t lo, int32_t hi) {
   if (lo < usedLow) usedLow = lo;
   if (hi > usedHigh) usedHigh = hi;
 }
+// One bit per cell: set when a byte was stored there since the last clear, so that the image's
+// used ranges are known exactly (a stored 0xFF counts, a gap between records does not).
+inline constexpr int32_t kWrittenWords = (MAXRAMMEM + 1) / 64;
+extern uint64_t writtenBits[kWrittenWords];
+// Sets the bits of lo .. hi (inside the window).
+void markWritten(int32_t lo, int32_t hi);
+// Counts every store and clear; the memory map recomputes only when it has moved.
+extern uint64_t changes;
 }  // namespace detail
+
+// A number that changes whenever the buffer or its range may have changed (every WRITEBYTE,
+// WRITEBYTES and clear); equal numbers mean an unchanged buffer.
+inline uint64_t changeCount() { return detail::changes; }
+// Whether the byte at `adr` (inside the window) was stored since the last clear.
+inline bool isWritten(int32_t adr) {
+  return (detail::writtenBits[adr >> 6] >> (adr & 63)) & 1U;
+}
 
 // The image information block, filled by GETDATAINFO.
 extern int32_t PROZNUMMER;   // processor code of the image
@@ -72,6 +89,7 @@ int32_t READBYTE(int32_t ADR);
 // for i = 0 .. n-1 in that order, addresses in 32-bit arithmetic.
 inline void WRITEBYTES(int32_t ADR, const uint8_t* B, int32_t n) {
   if (n <= 0) return;
+  ++detail::changes;
   const int64_t first = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(ADR) + static_cast<uint32_t>(MEMOFFSET)));
   const int64_t last = first + n - 1;
   if (last > 2147483647) {  // the run wraps to negative addresses: one by one
@@ -91,6 +109,7 @@ inline void WRITEBYTES(int32_t ADR, const uint8_t* B, int32_t n) {
   }
   for (int64_t a = lo; a <= hi; ++a) DATARY[a] = B[a - first];
   detail::markUsed(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+  detail::markWritten(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
   DATACHANGED = true;
 }
 inline void READBYTES(int32_t ADR, uint8_t* B, int32_t n) {
@@ -111,6 +130,27 @@ void CLEARMEM();
 void INITMEMROUT();
 // Scans the buffer for the information block and the two version markers and sets the variables.
 void GETDATAINFO();
+
+// Addresses first .. last of the buffer, both included.
+struct BufferArea {
+  int32_t first;
+  int32_t last;
+  friend bool operator==(const BufferArea&, const BufferArea&) = default;
+};
+// Where the information block that GETDATAINFO reads lies in the buffer as it is now: its
+// version (5, 6 or 7), the address of its 0xA5 marker and the bytes it takes, from the reserved
+// bytes before the marker (version 7) to the zero behind the title (version 6: to the CPU number
+// behind it). nullopt when the buffer holds none.
+struct InfoBlockPlace {
+  int32_t version;
+  int32_t marker;
+  BufferArea area;
+};
+std::optional<InfoBlockPlace> findInfoBlock();
+// The 58-byte serial-number area that the programming run patches (marker 0xA5 0x55 0xAA 0x01,
+// found as the run finds it: not in an image up to address 100, not at address 0, first one
+// wins); nullopt when there is none.
+std::optional<BufferArea> findSerialArea();
 
 // Back to the start-of-process values (every cell 0, range 0 .. 0, block fields -1).
 void resetState();

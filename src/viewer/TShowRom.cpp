@@ -17,6 +17,9 @@ constexpr int kHeight = 600;
 constexpr int kLines = 16;
 constexpr int kBytesPerLine = 16;
 constexpr int kSectorLines = 1024;  // 16384 bytes
+// A dump opened from the memory map stops after 64 KiB: a whole 16 MiB image would be a million
+// lines.
+constexpr int64_t kMapDumpBytes = 0x10000;
 
 void errorBox(const char* text) { ui().messageBox(MsgKind::Error, text, Buttons::Ok); }
 
@@ -135,9 +138,11 @@ void TShowRom::SHOWFLASH() {
   }
 }
 
-void TShowRom::SHOWFILEDATA() {
+void TShowRom::SHOWFILEDATA() { dumpBuffer(ADR, MemRout::MEMSTOPADR); }
+
+void TShowRom::dumpBuffer(int64_t from, int64_t last) {
   startDump("  Adresse   Intel-HEX Daten der Datei");
-  int64_t address = ADR;
+  int64_t address = from;
   do {
     const int64_t lineAddress = address;
     ShRom::DumpBytes bytes{};
@@ -146,7 +151,17 @@ void TShowRom::SHOWFILEDATA() {
       ++address;
     }
     RomWin.push_back(ShRom::addressLine(lineAddress, bytes));
-  } while (address <= MemRout::MEMSTOPADR && address <= MemRout::MAXRAMMEM);
+  } while (address <= last && address <= MemRout::MAXRAMMEM);
+}
+
+void TShowRom::showBufferAt(int32_t address) {
+  FORMACTIVATE();
+  selectSource(4);
+  const int32_t block = std::clamp(address, 0, MemRout::MAXRAMMEM) / 256;
+  SE_ADR = std::min(block, kAdrMax);
+  ADR = block * 256;
+  dumpBuffer(ADR, std::min<int64_t>(MemRout::MEMSTOPADR, int64_t{ADR} + kMapDumpBytes - 1));
+  ui().showWindow(*this, true);
 }
 
 void TShowRom::BTNOKCLICK() { ui().hideWindow(*this); }

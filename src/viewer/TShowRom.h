@@ -56,8 +56,15 @@ class TShowRom : public Window {
   void SHOWFILEDATA();
   void BTNOKCLICK();
 
+  // Shows the image buffer modally from the 256-byte block that holds `address` on, as far as
+  // the image goes but at most 64 KiB (a click into the memory map).
+  void showBufferAt(int32_t address);
+
  private:
   void startDump(const char* title);
+  // The image buffer from `from` on, 16 bytes a line, while the next line's address is not above
+  // `last`; at least one line.
+  void dumpBuffer(int64_t from, int64_t last);
 };
 
 // TFMain.MEMORYDUMPANZEIGEN1CLICK ("Hauptspeicher anzeigen"): shows the viewer modally.

@@ -21,6 +21,7 @@
 #include "formats/RWFiles.h"
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
+#include "viewer/TFMemMapView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -255,6 +257,45 @@ TEST_F(MainWindowViewTest, MenuCommandsOfTheOtherWindowsRunThroughTheMenuBar) {
   EXPECT_TRUE(views.FMain->actionOf("MI_FaderPult")->isVisible());
 }
 
+// The memory-map strip under the panel: the chip's memory from the left, data beyond it in red at
+// the right end and a red frame, the summary as tool tip; a click opens the memory-map window.
+TEST_F(MainWindowViewTest, TheStripUnderThePanelShowsFitAndSpread) {
+  QtUi qtUi;
+  AppWindows windows;
+  AppViews views(windows, qtUi);
+  CoTypVar::PROZTYP = 1;  // AT 90S 1200: 1 KiB
+  const std::vector<uint8_t> data(0x100, 0x11);
+  MemRout::WRITEBYTES(0, data.data(), 0x100);
+  MemRout::WRITEBYTES(0x400, data.data(), 0x10);  // 16 bytes beyond the chip
+  windows.FMain->REFRESHINFO();
+  views.FMain->syncFromState();
+  views.FMain->show();
+  QApplication::processEvents();
+  MemMapStripWidget* strip = views.FMain->memMapStrip();
+  ASSERT_NE(strip, nullptr);
+  const QImage picture = views.FMain->grab().toImage();
+  const QPoint origin = strip->mapTo(views.FMain.get(), QPoint(1, strip->height() / 2));
+  const int width = strip->width() - 2;  // inside its frame
+  auto colour = [](MapLayout::Cell c) { return toQColor(MapLayout::cellColour(c), Qt::black); };
+  auto pixelAt = [&](int64_t adr) { return origin + QPoint(static_cast<int>(adr * width / 0x410), 0); };
+  EXPECT_EQ(picture.pixelColor(pixelAt(0x10)), colour(MapLayout::Cell::Data));
+  EXPECT_EQ(picture.pixelColor(pixelAt(0x200)), colour(MapLayout::Cell::Free));
+  EXPECT_EQ(picture.pixelColor(origin + QPoint(width - 1, 0)), colour(MapLayout::Cell::Beyond));
+  EXPECT_EQ(picture.pixelColor(origin - QPoint(1, 0)), QColor(220, 0, 0));  // the frame: it does not fit
+  EXPECT_LE(strip->mapTo(views.FMain.get(), QPoint(0, strip->height())).y(),
+            views.FMain->centralWidget()->mapTo(views.FMain.get(), QPoint(0, TFMain::kClientHeight)).y());
+  EXPECT_TRUE(strip->toolTip().contains("Daten ausserhalb des Prozessors: 0x000400 - 0x00040F"))
+      << strip->toolTip().toStdString();
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), strip->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(strip, &press);
+  EXPECT_TRUE(windows.FMemMap->visible);
+  EXPECT_TRUE(views.FMemMap->isVisible());
+  views.FMemMap->hide();
+  views.FMain->hide();
+}
+
 // Pictures of every window of the program in German and in English, with the ATmega128 example
 // loaded and the simulated programmer attached: they go to docs/ (the README shows them). The
 // drawing is deterministic, so an unchanged window rewrites nothing; the pictures keep a
@@ -297,6 +338,8 @@ TEST_F(MainWindowViewTest, EveryWindowInGermanAndEnglishForTheGallery) {
     windows.FProgOverDMX->FORMSHOW();
     windows.FVardo2Update->L_Info.caption = UVardo2Update::stepText(UVardo2Update::Step::Programming);
     windows.FVardo2Update->PB_Prog = {0, 100, 40};
+    windows.FMemMap->SETLANGUAGE(language);
+    windows.FMemMap->PBMAPMOUSEMOVE(24, 3);  // the pointer on the information block
 
     const std::pair<Window*, const char*> shots[] = {
         {&avr.ProgAvr, "program"},          {&avr.VerifyAvr, "compare"},
@@ -305,6 +348,7 @@ TEST_F(MainWindowViewTest, EveryWindowInGermanAndEnglishForTheGallery) {
         {windows.FHlpProgSig.get(), "signature"}, {windows.FFlashSave.get(), "slot-store"},
         {windows.FCopyRight.get(), "about"}, {windows.FProgOverDMX.get(), "dmx-program"},
         {windows.FaderPult.get(), "fader-desk"}, {windows.FVardo2Update.get(), "firmware-update"},
+        {windows.FMemMap.get(), "memory-map"},
     };
     for (const auto& [window, name] : shots) {
       WindowView* view = qtUi.viewOf(*window);

@@ -2,12 +2,16 @@
 #include "support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,129 @@ TEST_F(FormatCommandsTest, InfoWithoutBlockAndWithoutDataBytes) {
   EXPECT_EQ(r.out.substr(0, r.out.find("sigtyp")), "start=0x000100\nstop=0x000102\nfirstdata=none\n");
   EXPECT_NE(r.out.find("\nproznummer=-1\n"), std::string::npos);
   EXPECT_NE(r.out.find("\ndatainfo=\nfileinfo=\n"), std::string::npos);
+}
+
+// A binary image of 0x500 bytes: a version 7 information block at 0x18 naming an ATmega 128, a
+// serial-number area at 0x200, the rest a counting pattern.
+std::string imageForTheMap() {
+  std::string image;
+  for (int i = 0; i < 0x500; ++i) image += static_cast<char>(i & 0x7F);
+  const std::string block("\0\0\x1E\x0C\x02\x04\x05\x41\xA5\x55\x07\x03\x19\xE2\xD9\xFD" "Lamp\0", 21);
+  image.replace(0x10, block.size(), block);
+  image.replace(0x200, 4, "\xA5\x55\xAA\x01");
+  return image;
+}
+
+// The lines --map adds behind the information block's.
+std::string mapLines(const std::string& out) { return out.substr(out.find("ranges=")); }
+
+TEST_F(FormatCommandsTest, InfoMapNamesRangesAreasAndTheFit) {
+  dir.write("fw.bin", imageForTheMap());
+  // The processor of the image, an ATmega 128: it fits.
+  CliResult r = cli({"info", "--format", "bin", "--map", dir.file("fw.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The CRC-32 as zlib computes it.
+  const std::string expectedCommon =
+      "ranges=1\nrange=0x000000 0x0004FF 1280 0x97A35E53\nusedbytes=1280\ninfoblock=0x000010 0x000024 7\n"
+      "serialarea=0x000200 0x000239\n";
+  EXPECT_EQ(mapLines(r.out), expectedCommon +
+                                 "processor=25\nprocessorname=ATMEGA 128\nprocessorsource=image\nflashbytes=131072\n"
+                                 "fits=yes\n");
+  EXPECT_NE(r.out.find("\ndatainfo=Lamp  <Vers.: 3.5 >\n"), std::string::npos);
+
+  // An AT 90S 1200 holds 1 KiB: the last 256 bytes lie beyond it.
+  r = cli({"info", "--format", "bin", "--map", "--processor", "at90s1200", dir.file("fw.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(mapLines(r.out), expectedCommon +
+                                 "processor=1\nprocessorname=AT 90S 1200\nprocessorsource=option\nflashbytes=1024\n"
+                                 "fits=no\nbeyond=0x000400 0x0004FF 256\n");
+
+  // Without a processor there is no verdict.
+  dir.write("plain.bin", std::string(0x20, '\x11'));
+  r = cli({"info", "--format=bin", "--map", dir.file("plain.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(mapLines(r.out), "ranges=1\nrange=0x000000 0x00001F 32 0xBC4920D8\nusedbytes=32\ninfoblock=none\n"
+                             "serialarea=none\nprocessor=none\nfits=unknown\n");
+  // Without --map the output stays as it was.
+  r = cli({"info", "--format", "bin", dir.file("plain.bin")});
+  EXPECT_EQ(r.out.find("ranges="), std::string::npos);
+}
+
+TEST_F(FormatCommandsTest, InfoMapAsJson) {
+  dir.write("fw.bin", imageForTheMap());
+  const CliResult r = cli({"info", "--format", "bin", "--map", "--processor", "1", "--json", dir.file("fw.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  const auto& map = j.at("map");
+  ASSERT_EQ(map.at("ranges").size(), 1u);
+  EXPECT_EQ(map.at("ranges")[0].at("start"), 0);
+  EXPECT_EQ(map.at("ranges")[0].at("end"), 0x4FF);
+  EXPECT_EQ(map.at("ranges")[0].at("bytes"), 0x500);
+  EXPECT_EQ(map.at("ranges")[0].at("crc32").get<uint32_t>(), 0x97A35E53U);
+  EXPECT_EQ(map.at("bytes"), 0x500);
+  EXPECT_EQ(map.at("info_block"), (nlohmann::json{{"start", 0x10}, {"end", 0x24}, {"bytes", 21}, {"version", 7}, {"marker", 0x18}}));
+  EXPECT_EQ(map.at("serial_area"), (nlohmann::json{{"start", 0x200}, {"end", 0x239}, {"bytes", 58}}));
+  EXPECT_EQ(map.at("fits"), false);
+  EXPECT_EQ(map.at("beyond"), (nlohmann::json::array({{{"start", 0x400}, {"end", 0x4FF}, {"bytes", 256}}})));
+  EXPECT_EQ(j.at("processor"),
+            (nlohmann::json{{"code", 1}, {"name", "AT 90S 1200"}, {"source", "option"}, {"flash_bytes", 1024}}));
+  EXPECT_EQ(j.at("image").at("stop"), 0x4FF);
+}
+
+// The ranges against srec_info and the CRC-32 of each against srec_cat's, on an image srec_cat
+// wrote from random pieces: two that abut, one behind a gap.
+TEST_F(FormatCommandsTest, InfoMapAgreesWithSrecord) {
+  if (std::system("srec_cat -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";
+  std::mt19937 rng(27);
+  auto randomBytes = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(rng()));
+    return s;
+  };
+  dir.write("a.bin", randomBytes(100));
+  dir.write("b.bin", randomBytes(37));
+  dir.write("c.bin", randomBytes(3000));
+  const std::string cd = "cd " + quoted(dir.path()) + " && ";
+  ASSERT_EQ(std::system((cd + "srec_cat a.bin -binary -offset 0x100 b.bin -binary -offset 0x164 c.bin -binary -offset "
+                              "0x12345 -o img.hex -intel 2>/dev/null").c_str()),
+            0);
+  ASSERT_EQ(std::system((cd + "srec_info img.hex -intel > info.txt 2>&1").c_str()), 0);
+  // srec_info: "Data:   0100 - 0188" and further ranges on their own lines.
+  std::vector<std::pair<long, long>> expected;
+  const std::string info = dir.read("info.txt");
+  const std::regex rangeLine("([0-9A-F]{4,8}) - ([0-9A-F]{4,8})");
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), rangeLine); it != std::sregex_iterator(); ++it) {
+    expected.emplace_back(std::stol((*it)[1], nullptr, 16), std::stol((*it)[2], nullptr, 16));
+  }
+  ASSERT_EQ(expected.size(), 2u) << info;
+
+  const CliResult r = cli({"info", "--format", "intel", "--map", dir.file("img.hex")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::pair<long, long>> got;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("range=", 0) != 0) continue;
+    std::istringstream fields(line.substr(6));
+    std::string start, end, bytes, crc;
+    fields >> start >> end >> bytes >> crc;
+    got.emplace_back(std::stol(start, nullptr, 16), std::stol(end, nullptr, 16));
+    EXPECT_EQ(std::stol(bytes), got.back().second - got.back().first + 1);
+    // srec_cat puts the CRC-32 of the cropped range behind the buffer, big-endian.
+    char cmd[256];
+    std::snprintf(cmd, sizeof cmd,
+                  "srec_cat img.hex -intel -crop 0x%lX 0x%lX -crc32-b-e 0x1000000 -crop 0x1000000 0x1000004 -offset "
+                  "-0x1000000 -o crc.bin -binary 2>/dev/null",
+                  got.back().first, got.back().second + 1);
+    ASSERT_EQ(std::system((cd + cmd).c_str()), 0);
+    const std::string raw = dir.read("crc.bin");
+    ASSERT_EQ(raw.size(), 4u);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02X%02X%02X%02X", static_cast<unsigned char>(raw[0]),
+                  static_cast<unsigned char>(raw[1]), static_cast<unsigned char>(raw[2]),
+                  static_cast<unsigned char>(raw[3]));
+    EXPECT_EQ(crc, hex) << line;
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(FormatCommandsTest, ConvertWritesTheOtherFormat) {
@@ -166,6 +293,9 @@ TEST_F(FormatCommandsTest, UsageErrorsExitWithTwo) {
       {"info", "--format", "bin", "--lang", "fr", in},
       {"info", "--format", "bin", "--verbose", "1", in},
       {"info", in, "--format"},
+      {"info", "--format", "bin", "--processor", "25", in},
+      {"info", "--format", "bin", "--map", "--processor", "atmega9999", in},
+      {"info", "--format", "bin", "--map=1", in},
       {"convert", "--from", "bin", in, dir.file("out")},
       {"convert", "--from", "bin", "--to", "s1", in},
   };

@@ -28,6 +28,7 @@ check program fw.hex --rec --record
 check rec record
 check info --j --json
 check info --format in intel-ext
+check info fw.hex --m --map
 check program fw.hex --processor ATMEGA3 ATMEGA328
 check program fw.hex --processor Generic GenericCPU16KB
 check probe --port COM1 COM10

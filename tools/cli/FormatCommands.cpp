@@ -3,10 +3,13 @@
 #include "Command.h"
 #include "FormatArg.h"
 #include "Options.h"
+#include "ProcessorArg.h"
 #include "Report.h"
 
+#include "buffer/MemMap.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
+#include "settings/CoTypVar.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -17,9 +20,10 @@ namespace vardo::cli {
 namespace {
 
 // The format code of a required flag; false with `error` set when missing or unknown.
-bool formatFlag(const OptionArgs& p, const std::string& name, int32_t& code, std::string& error) {
-  auto it = p.flags.find(name);
-  if (it == p.flags.end()) {
+bool formatFlag(const std::map<std::string, std::string>& flags, const std::string& name, int32_t& code,
+                std::string& error) {
+  auto it = flags.find(name);
+  if (it == flags.end()) {
     error = "--" + name + " is required";
     return false;
   }
@@ -76,22 +80,102 @@ void printInfo() {
   std::printf("datainfo=%s\nfileinfo=%s\n", DATAINFO.c_str(), FILEINFO.c_str());
 }
 
+// The processor a map is drawn against: --processor, else the one the image names.
+struct MapProcessor {
+  int32_t code = 0;
+  const char* source = nullptr;  // "option" or "image"; nullptr: none
+};
+
+std::string areaText(int64_t first, int64_t last) { return address(static_cast<int32_t>(first)) + " " + address(static_cast<int32_t>(last)); }
+
+Json areaJson(const MemMap::BufferArea& a) { return Json{{"start", a.first}, {"end", a.last}, {"bytes", MemMap::bytesIn(a)}}; }
+
+// The used ranges with their CRC-32, where the information block and the serial-number area lie,
+// and whether the data fit the processor.
+void printMap(const MapProcessor& proc) {
+  const MemMap::Snapshot& map = MemMap::current();
+  const int64_t flash = proc.source ? CoTypVar::GETPROZSIZEINBYTE(proc.code) : 0;
+  const auto beyond = flash > 0 ? MemMap::partsFrom(map.ranges, flash) : std::vector<MemMap::BufferArea>{};
+  if (jsonOutput()) {
+    Json ranges = Json::array();
+    for (const auto& r : map.ranges) {
+      Json j = areaJson(r);
+      j["crc32"] = MemMap::crc32(r);
+      ranges.push_back(j);
+    }
+    Json beyondList = Json::array();
+    for (const auto& b : beyond) beyondList.push_back(areaJson(b));
+    Json info = nullptr;
+    if (map.infoBlock) {
+      info = areaJson(map.infoBlock->area);
+      info["version"] = map.infoBlock->version;
+      info["marker"] = map.infoBlock->marker;
+    }
+    report().fields["map"] = Json{{"ranges", ranges},
+                                  {"bytes", map.usedBytes},
+                                  {"info_block", info},
+                                  {"serial_area", map.serialArea ? areaJson(*map.serialArea) : Json(nullptr)},
+                                  {"fits", flash > 0 ? Json(beyond.empty()) : Json(nullptr)},
+                                  {"beyond", beyondList}};
+    report().fields["processor"] =
+        proc.source ? Json{{"code", proc.code}, {"name", CoTypVar::GETPROZNAME(proc.code)}, {"source", proc.source},
+                           {"flash_bytes", flash}}
+                    : Json(nullptr);
+    return;
+  }
+  std::printf("ranges=%zu\n", map.ranges.size());
+  for (const auto& r : map.ranges) {
+    std::printf("range=%s %" PRId64 " 0x%08" PRIX32 "\n", areaText(r.first, r.last).c_str(), MemMap::bytesIn(r),
+                MemMap::crc32(r));
+  }
+  std::printf("usedbytes=%" PRId64 "\n", map.usedBytes);
+  if (map.infoBlock) {
+    std::printf("infoblock=%s %" PRId32 "\n", areaText(map.infoBlock->area.first, map.infoBlock->area.last).c_str(),
+                map.infoBlock->version);
+  } else {
+    std::printf("infoblock=none\n");
+  }
+  std::printf("serialarea=%s\n", map.serialArea ? areaText(map.serialArea->first, map.serialArea->last).c_str() : "none");
+  if (!proc.source) {
+    std::printf("processor=none\nfits=unknown\n");
+    return;
+  }
+  std::printf("processor=%" PRId32 "\nprocessorname=%s\nprocessorsource=%s\nflashbytes=%" PRId64 "\n", proc.code,
+              CoTypVar::GETPROZNAME(proc.code).c_str(), proc.source, flash);
+  std::printf("fits=%s\n", beyond.empty() ? "yes" : "no");
+  for (const auto& b : beyond) {
+    std::printf("beyond=%s %" PRId64 "\n", areaText(b.first, b.last).c_str(), MemMap::bytesIn(b));
+  }
+}
+
 extern const Command kInfo;
 extern const Command kConvert;
 
 int runInfo(const std::vector<std::string>& args) {
-  OptionArgs p;
+  FlagArgs p;
   std::string error;
   int32_t code = 0;
-  if (!parseOptions(args, {"format", "lang"}, p, error) || !formatFlag(p, "format", code, error)) {
+  if (!parseFlags(args, {"--format", "--processor"}, {"--map"}, p, error) ||
+      !formatFlag(p.values, "--format", code, error)) {
     return usageError(kInfo, error);
   }
-  if (!applyLanguage(p)) return usageError(kInfo, "--lang must be de or en");
   if (p.positional.size() != 1) return usageError(kInfo, "expected one FILE");
+  const bool map = p.switches.count("--map") > 0;
+  MapProcessor proc;
+  if (const auto given = flagValue(p.values, "--processor")) {
+    if (!map) return usageError(kInfo, "--processor goes with --map");
+    const auto parsed = parseProcessorArg(*given);
+    if (!parsed) return usageError(kInfo, unknownProcessorText(*given));
+    proc = {*parsed, "option"};
+  }
   MemRout::INITMEMROUT();
   const std::string result = RWFiles::LOADFILE(p.positional[0], code);
   if (!result.empty()) return failed(result);
   printInfo();
+  if (map) {
+    if (!proc.source && MemRout::PROZNUMMER > 0) proc = {MemRout::PROZNUMMER, "image"};
+    printMap(proc);
+  }
   return kExitOk;
 }
 
@@ -100,8 +184,8 @@ int runConvert(const std::vector<std::string>& args) {
   std::string error;
   int32_t from = 0;
   int32_t to = 0;
-  if (!parseOptions(args, {"from", "to", "lang"}, p, error) || !formatFlag(p, "from", from, error) ||
-      !formatFlag(p, "to", to, error)) {
+  if (!parseOptions(args, {"from", "to", "lang"}, p, error) || !formatFlag(p.flags, "from", from, error) ||
+      !formatFlag(p.flags, "to", to, error)) {
     return usageError(kConvert, error);
   }
   if (!applyLanguage(p)) return usageError(kConvert, "--lang must be de or en");
@@ -119,9 +203,11 @@ int runConvert(const std::vector<std::string>& args) {
 
 const std::string kFormatUsage = std::string(kFormatChoices);
 
-const Command kInfo{"info", "--format FMT FILE",
+const Command kInfo{"info", "--format FMT FILE [--map [--processor NAME|CODE]]",
                     "load an image file and print its address range and information block (FMT: " + kFormatUsage +
-                        ")",
+                        "); --map adds the used ranges with their CRC-32, where the information block and the "
+                        "serial-number area lie and whether the image fits the processor (--processor, else the "
+                        "image's own)",
                     runInfo};
 const Command kConvert{"convert", "--from FMT --to FMT INPUT OUTPUT",
                        "load an image file in one format and save it in another", runConvert};
