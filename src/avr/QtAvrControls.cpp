@@ -1,5 +1,6 @@
 #include "avr/QtAvrControls.h"
 
+#include "ui/qt/PathLabel.h"
 #include "ui/qt/QtUi.h"
 
 #include <QCheckBox>
@@ -21,8 +22,13 @@ void useDialogFont(QWidget* widget) {
 }
 
 void syncLabel(QLabel* widget, const Label& label) {
-  widget->setText(toQString(label.caption));
-  widget->setToolTip(toQString(label.tooltip));
+  if (auto* path = dynamic_cast<PathLabel*>(widget)) {
+    // The whole path, shortened by the label to the room it has.
+    path->setFullText(toQString(label.tooltip.empty() ? label.caption : label.tooltip));
+  } else {
+    widget->setText(toQString(label.caption));
+    widget->setToolTip(toQString(label.tooltip));
+  }
   widget->setVisible(label.visible);
   QPalette palette = widget->palette();
   const QPalette standard = widget->style() ? widget->style()->standardPalette() : QPalette();

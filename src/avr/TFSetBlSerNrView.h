@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace vardo {
@@ -24,6 +26,12 @@ class TFSetBlSerNrView : public QDialog, public WindowView {
   QSpinBox* serNr_;
   QSpinBox* prgNr_;
   QLineEdit* bestVar_;
+  QLabel* texts_[3];
+  QLabel* serNrLabel_;
+  QLabel* prgNrLabel_;
+  QLabel* bestVarLabel_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 }  // namespace vardo

@@ -9,6 +9,7 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 #include "settings/SerialNumbers.h"
 #include "ui/Clock.h"
 
@@ -34,11 +35,15 @@ void TProgAvr::FORMACTIVATE() {
 
 void TProgAvr::SHOWAVRDATA() {
   const std::size_t nameChars = avr::charCount(AKTFILENAME);
-  if (nameChars <= 30) {
+  if (MemRout::bufferHoldsChipData) {
+    // What a run programs without reloading: the copy read from a chip, not the file.
+    LSFName.caption = Prog::chipDataText();
+    LSFName.tooltip.clear();
+  } else if (nameChars <= 30) {
     LSFName.caption = AKTFILENAME;
     LSFName.tooltip.clear();
   } else {
-    LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..\\.." +
+    LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..." +
                       avr::charSlice(AKTFILENAME, nameChars - 26, 26);
     LSFName.tooltip = AKTFILENAME;
   }
@@ -73,6 +78,8 @@ void TProgAvr::SETLANGUAGE(int32_t L) {
   BtnRes.caption = de ? "Reset-Puls" : "Reset-puls";
   BtnResetOn.caption = de ? "AVR stoppen" : "AVR deactivate";
   BtnBeenden.caption = de ? "Beenden" : "Exit";
+  LSerienNr.caption = de ? "Serien-Nr." : "Serial no.";
+  BtnSetSerNr.caption = de ? "Ser.Nr. einstellen" : "Set serial no.";
   ui().refresh(*this);
 }
 
@@ -118,8 +125,17 @@ std::string TProgAvr::refusalReason() const {
   return {};
 }
 
-bool TProgAvr::reloadImage() {
-  if (!(CBReloadFile.checked && AKTFILENAME > " ")) return true;
+bool TProgAvr::reloadWanted() {
+  if (!(CBReloadFile.checked && AKTFILENAME > " ")) return false;
+  if (!MemRout::bufferHoldsChipData) return true;
+  // The buffer holds a copy read from a chip (cloning): the file replaces it only when the user
+  // says so.
+  return ui().question(MsgKind::Confirmation, Prog::reloadOverChipDataQuestion(AKTFILENAME),
+                       Buttons::YesNo, Button::No) == Button::Yes;
+}
+
+bool TProgAvr::reloadImage(bool reload) {
+  if (!reload) return true;
   showStep("Datei wird neu geladen ....");
   clock().sleepMs(100);
   const std::string result = RWFiles::LOADFILE(AKTFILENAME, FILEFORMAT);
@@ -144,6 +160,7 @@ bool TProgAvr::reloadImage() {
 void TProgAvr::BTNPROGAVRCLICK() {
   if (RUNNING) return;
   LASTRUNOK = false;
+  const bool reload = reloadWanted();
   ComRt::OPENCOM(AKTPORT, BAUD);
   setRunning(true);
   ui().setBusyCursor(true);
@@ -160,7 +177,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
     ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung um AVR-Prozessor"), Buttons::Ok);
   } else {
     SETAKTFILEINQUICKLIST();
-    if (reloadImage()) {
+    if (reloadImage(reload)) {
       const std::string refusal = refusalReason();
       if (refusal.empty()) {
         LASTRUNOK = programAndCheck();
@@ -209,7 +226,8 @@ bool TProgAvr::programAndCheck() {
   }
 
   if (ChVerify.checked && ok) ok = verifyChip();
-  ProgBar.position = MEMSTOPADR;
+  // A cancelled or failed run leaves the bar where it stopped.
+  if (ok) ProgBar.position = MEMSTOPADR;
 
   if (ChSetLock.checked && ok) {
     showStep("Lock - Bits gesetzt !!!");
@@ -332,7 +350,7 @@ bool TProgAvr::programPagewise() {
     ok = false;
     unconfirmedStep_ = "Fuse - Bits nicht bestätigt !!!";
   }
-  ProgBar.position = stop;
+  if (ok) ProgBar.position = stop;
   BtnProgCancel.visible = false;
   step();
   return ok;
@@ -375,7 +393,7 @@ bool TProgAvr::PROGAT90SXXXX() {
     }
     if (ok || PROGESC) break;
   }
-  ProgBar.position = stop;
+  if (ok) ProgBar.position = stop;
   BtnProgCancel.visible = false;
   step();
   return ok;
@@ -410,6 +428,7 @@ void TProgAvr::BTNPROGCANCELCLICK() { PROGESC = true; }
 
 void TProgAvr::BTNSETSERNRCLICK() {
   if (RUNNING) return;
+  serNrDialog_.SETLANGUAGE(CoVarStd::LANGUAGE);
   serNrDialog_.FORMACTIVATE();
   ui().showWindow(serNrDialog_, true);
   FORMACTIVATE();

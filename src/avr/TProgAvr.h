@@ -88,7 +88,10 @@ class TProgAvr : public Window {
   void showError(const std::string& text);
   // A reason to refuse the run before anything is erased, or empty.
   std::string refusalReason() const;
-  bool reloadImage();
+  // Whether this run reloads the image file: the box is ticked, a file is named, and a copy read
+  // from a chip is replaced only when the user confirms.
+  bool reloadWanted();
+  bool reloadImage(bool reload);
   bool programAndCheck();
   bool programPagewise();
   bool verifyChip();

@@ -9,13 +9,14 @@
 namespace vardo {
 
 enum class MsgKind { Error, Information, Warning, Confirmation, Plain };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Button { Ok, Cancel, Yes, No };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class Button { Ok, Cancel, Yes, No, Save, Discard };
 
 struct FileDialogRequest {
   std::string title;
   std::string initialDir;   // folder the dialog opens in
   std::string filter;       // e.g. "Intel HEX (*.hex);;All files (*)"
+  std::string selectedFilter;  // the entry of `filter` chosen at first (empty: the first)
   std::string fileName;     // proposed file name (save dialogs)
 };
 

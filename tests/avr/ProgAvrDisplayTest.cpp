@@ -25,7 +25,7 @@ TEST_F(ProgAvrDisplayTest, ShowsFileProcessorSizesAndSerialNumber) {
   CoTypVar::BLSERNR = 41;
   CoTypVar::BLPGNR = 7;
   dlg.SHOWAVRDATA();
-  EXPECT_EQ(dlg.LSFName.caption, "/home/user..\\..rojects/2024/device_v1.hex");
+  EXPECT_EQ(dlg.LSFName.caption, "/home/user...rojects/2024/device_v1.hex");
   EXPECT_EQ(dlg.LSFName.tooltip, CoTypVar::AKTFILENAME);  // the whole path
   EXPECT_EQ(dlg.LProz.caption, "ATMEGA 64  (FileInfo)");
   EXPECT_EQ(dlg.LProzSize.caption, "65536 Bytes");
