@@ -90,6 +90,8 @@ void TProgAvr::step() {
   ui().processEvents();
 }
 
+void TProgAvr::loopStep() { ui().progress(*this); }
+
 void TProgAvr::showStep(const std::string& germanText) {
   LInfo.caption = Prog::LKORR(germanText);
   step();
@@ -286,7 +288,7 @@ bool TProgAvr::verifyChip() {
   const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
   while (adr <= stop && ok) {
     ProgBar.position = adr;
-    step();
+    loopStep();
     if (PROGESC) ok = false;
     if (!ok) break;
     const bool blockRead = progrout::PGVERS > 43;
@@ -329,7 +331,7 @@ bool TProgAvr::programPagewise() {
     bool written = true;
     while (adr <= stop && ok) {
       ProgBar.position = adr;
-      step();
+      loopStep();
       if (PROGESC) ok = false;
       if (!ok) break;
       TDATARY da{};
@@ -378,7 +380,7 @@ bool TProgAvr::PROGAT90SXXXX() {
     while (adr <= stop && ok) {
       if (adr % 4 == 0) {
         ProgBar.position = adr;
-        step();
+        loopStep();
         if (PROGESC) ok = false;
       }
       if (!ok) break;

@@ -100,7 +100,10 @@ class TProgAvr : public Window {
   // named after the error line; empty when none.
   std::string unconfirmedStep_;
   void resetButton(bool pulse);
+  // Shows the state and lets events through (a status text before a wait).
   void step();
+  // The same for each step of a programming or verify loop: the Ui may take it less often.
+  void loopStep();
 };
 
 }  // namespace vardo

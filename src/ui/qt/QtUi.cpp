@@ -235,6 +235,13 @@ void QtUi::setBusyCursor(bool busy) {
 
 void QtUi::processEvents() { QCoreApplication::processEvents(); }
 
+void QtUi::progress(Window& window) {
+  if (lastProgress_.isValid() && lastProgress_.elapsed() < kProgressFrameMs) return;
+  refresh(window);
+  processEvents();
+  lastProgress_.start();
+}
+
 void QtUi::refresh(Window& window) {
   if (WindowView* view = viewOf(window)) view->syncFromState();
 }
