@@ -61,7 +61,29 @@ TEST_F(ProgAvrDisplayTest, CaptionsFollowTheLanguageGivenOnly1Or2) {
   dlg.SETLANGUAGE(1);
   EXPECT_EQ(dlg.LabelProzSize.caption, "Speichergröße");
   EXPECT_EQ(dlg.BtnResetOn.caption, "AVR stoppen");
-  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Ser.Nr. einstellen");  // German in both languages
+  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Ser.Nr. einstellen");
+  EXPECT_EQ(dlg.LSerienNr.caption, "Serien-Nr.");
+}
+
+// In English the serial-number row and the dialog it opens are English too.
+TEST_F(ProgAvrDisplayTest, TheSerialNumberRowAndDialogFollowTheLanguage) {
+  dlg.SETLANGUAGE(2);
+  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Set serial no.");
+  EXPECT_EQ(dlg.LSerienNr.caption, "Serial no.");
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  std::string caption, cancel, label;
+  scriptedUi.onShow["TFSetBlSerNr"] = [&](Window&) {
+    caption = serNr.Caption;
+    cancel = serNr.BtnAbbrechen.caption;
+    label = serNr.LBlSerNr;
+  };
+  dlg.BTNSETSERNRCLICK();
+  EXPECT_EQ(caption, "Set serial number");
+  EXPECT_EQ(cancel, "Cancel");
+  EXPECT_EQ(label, "Serial number");
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  dlg.BTNSETSERNRCLICK();
+  EXPECT_EQ(caption, "Seriennummer einstellen");
 }
 
 struct LkorrCase {
