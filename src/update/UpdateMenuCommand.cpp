@@ -1,12 +1,12 @@
 #include "update/UpdateMenuCommand.h"
 
 #include "buffer/MemRout.h"
+#include "formats/FileFilters.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
-#include "formats/FileFilters.h"
 #include "settings/DialogFolder.h"
 
 #include <optional>
