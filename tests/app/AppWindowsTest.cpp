@@ -45,6 +45,25 @@ class AppWindowsTest : public MainWindowTest {
     windows->FMain->FORMACTIVATE();
     return *windows;
   }
+  // An ATmega 8 (8 KiB) on the cable, the program started with `image` as its current binary file,
+  // and a read-back dialog that reads the chip when shown and closes again (the main window is
+  // then active again).
+  sim::Simulator& startWithAnAtmega8(const std::string& image) {
+    sim::Options o;
+    o.processor = 20;
+    sim::Simulator& device = startProgrammer(o);
+    dir.write("app.bin", image);
+    start();
+    CoTypVar::AKTFILENAME = dir.file("app.bin");
+    CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+    CoTypVar::PROZTYP = 20;
+    ui.onShow["TFReadAvr"] = [this](Window&) {
+      windows->avr->ReadAvr.STARTVERIFYCLICK();
+      windows->avr->ReadAvr.BTNOKCLICK();
+      windows->FMain->FORMACTIVATE();
+    };
+    return device;
+  }
   MenuModel& menu() { return windows->FMain->menu; }
   void click(const std::string& name) {
     ASSERT_TRUE(menu().at(name).handler) << name;
@@ -157,20 +176,8 @@ TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
 // A read-back's copy of the chip is what the user wants to save: the activation after the dialog
 // (and every later one) leaves it alone until a file is opened or the buffer is saved.
 TEST_F(AppWindowsTest, AReadBackCopyIsKeptUntilAFileIsOpenedOrItIsSaved) {
-  sim::Options o;
-  o.processor = 20;  // ATmega 8: 8 KiB
-  sim::Simulator& device = startProgrammer(o);
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
   for (size_t a = 0; a < 0x2000; ++a) device.target().flash[a] = uint8_t(a * 3);
-  dir.write("app.bin", countingBytes(100));
-  start();
-  CoTypVar::AKTFILENAME = dir.file("app.bin");
-  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
-  CoTypVar::PROZTYP = 20;
-  ui.onShow["TFReadAvr"] = [this](Window&) {
-    windows->avr->ReadAvr.STARTVERIFYCLICK();
-    windows->avr->ReadAvr.BTNOKCLICK();
-    windows->FMain->FORMACTIVATE();  // the dialog has closed: the main window is active again
-  };
   click("Einlesen1");
   windows->FMain->FORMACTIVATE();
   TFMain& m = *windows->FMain;
@@ -226,22 +233,10 @@ TEST_F(AppWindowsTest, DestructiveQuestionsDefaultToNo) {
 // the dialog opens. The dialog names the chip data as its source and programs them, unless the
 // user says the file shall replace them.
 TEST_F(AppWindowsTest, ChipDataAreProgrammedUnlessTheUserReloadsTheFile) {
-  sim::Options o;
-  o.processor = 20;  // ATmega 8: 8 KiB
-  sim::Simulator& device = startProgrammer(o);
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
   std::vector<uint8_t> original(0x2000);
   for (size_t a = 0; a < original.size(); ++a) original[a] = uint8_t(a * 7 + 3);
   std::copy(original.begin(), original.end(), device.target().flash.begin());
-  dir.write("app.bin", countingBytes(100));
-  start();
-  CoTypVar::AKTFILENAME = dir.file("app.bin");
-  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
-  CoTypVar::PROZTYP = 20;
-  ui.onShow["TFReadAvr"] = [this](Window&) {
-    windows->avr->ReadAvr.STARTVERIFYCLICK();
-    windows->avr->ReadAvr.BTNOKCLICK();
-    windows->FMain->FORMACTIVATE();
-  };
   click("Einlesen1");
   ASSERT_TRUE(MemRout::bufferHoldsChipData);
 
@@ -283,24 +278,13 @@ TEST_F(AppWindowsTest, ChipDataAreProgrammedUnlessTheUserReloadsTheFile) {
 // A chip whose lock bits forbid reading answers only 0xFF: the read-back says so, and the panel
 // no longer shows the title of the file that was loaded before.
 TEST_F(AppWindowsTest, AReadBackOfALockedChipSaysItAndShowsNoOldTitle) {
-  sim::Options o;
-  o.processor = 20;
-  sim::Simulator& device = startProgrammer(o);
+  sim::Simulator& device = startWithAnAtmega8(imageWithInfoBlock(3000, 20, 0xE4, 0xD9, 0xFF, "Dimmer 4"));
   std::fill(device.target().flash.begin(), device.target().flash.end(), 0x5A);
   device.target().lock = 0xFC;
-  dir.write("app.bin", imageWithInfoBlock(3000, 20, 0xE4, 0xD9, 0xFF, "Dimmer 4"));
-  start();
-  CoTypVar::AKTFILENAME = dir.file("app.bin");
-  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
   TFMain& m = *windows->FMain;
   m.FORMACTIVATE();
   ASSERT_NE(m.LSDataInfo.text.find("Dimmer 4"), std::string::npos);
   TFReadAvr& dlg = windows->avr->ReadAvr;
-  ui.onShow["TFReadAvr"] = [&](Window&) {
-    dlg.STARTVERIFYCLICK();
-    dlg.BTNOKCLICK();
-    m.FORMACTIVATE();
-  };
   click("Einlesen1");
   EXPECT_EQ(dlg.LInfo.caption,
             "Der Prozessor lieferte nur leere Bytes: er ist leer oder gegen Auslesen geschützt (Lock-Bits)");
@@ -320,19 +304,10 @@ TEST_F(AppWindowsTest, AReadBackOfALockedChipSaysItAndShowsNoOldTitle) {
 // Quitting while the buffer holds a copy read from a chip that was not saved asks Save / Discard
 // / Cancel; without such a copy nothing is asked.
 TEST_F(AppWindowsTest, QuittingWithUnsavedChipDataAsks) {
-  sim::Options o;
-  o.processor = 20;
-  sim::Simulator& device = startProgrammer(o);
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
   for (size_t a = 0; a < 0x2000; ++a) device.target().flash[a] = uint8_t(a);
-  start();
-  CoTypVar::PROZTYP = 20;
-  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
   TFMain& m = *windows->FMain;
   bool canClose = false;
-  ui.onShow["TFReadAvr"] = [this](Window&) {
-    windows->avr->ReadAvr.STARTVERIFYCLICK();
-    windows->avr->ReadAvr.BTNOKCLICK();
-  };
   click("Einlesen1");
   ASSERT_TRUE(MemRout::bufferHoldsChipData);
   const std::string settings = dir.file("DefaultW.dat");
@@ -364,13 +339,8 @@ TEST_F(AppWindowsTest, QuittingWithUnsavedChipDataAsks) {
 }
 
 TEST_F(AppWindowsTest, DiscardingChipDataEndsTheProgramWithoutAFile) {
-  sim::Options o;
-  o.processor = 20;
-  startProgrammer(o);
-  start();
-  CoTypVar::PROZTYP = 20;
+  startWithAnAtmega8(countingBytes(100));
   bool canClose = false;
-  ui.onShow["TFReadAvr"] = [this](Window&) { windows->avr->ReadAvr.STARTVERIFYCLICK(); };
   click("Einlesen1");
   ASSERT_TRUE(MemRout::bufferHoldsChipData);
   ui.answers = {Button::Discard};
