@@ -3,6 +3,7 @@
 # make install   : build (release) and install under PREFIX (default /usr/local; DESTDIR honoured)
 # make uninstall : remove what make install installed
 # make package   : build (release) and make the Debian package build/release/vardo_<version>_<arch>.deb
+# make gallery   : draw every window in German and English into docs/ (the README's gallery)
 JOBS ?= $(shell nproc)
 BUILD_TEST ?= build/test
 BUILD_RELEASE ?= build/release
@@ -11,7 +12,7 @@ PREFIX ?= /usr/local
 BUILD_FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run bench clean install uninstall package fuzz
+.PHONY: all deps build test run bench clean install uninstall package fuzz gallery
 
 all: build
 
@@ -56,6 +57,9 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDO_FUZZ=ON -DVARDO_BUILD_TESTS=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+gallery: deps $(BUILD_RELEASE)/CMakeCache.txt
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target gallery
 
 run: build
 	@bash scripts/run.sh $(BUILD_RELEASE)

@@ -1,5 +1,7 @@
 #include "app/MainTexts.h"
 
+#include "settings/CoVarStd.h"
+
 namespace vardo::TFMainTexts {
 namespace {
 
@@ -93,6 +95,30 @@ CaptionTable captions() { return kCaptions; }
 TextTable messages() { return kMessages; }
 
 std::string mainLKORR(const std::string& text) { return translateOrKeep(kMessages, text); }
+
+namespace {
+bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
+}  // namespace
+
+std::string quickListDeleteQuestion() {
+  return english() ? "Delete the Quick-Prog. list --> are you sure ?" : "Sind Sie sicher !!!";
+}
+
+std::string replaceFileQuestion(const std::string& path) {
+  return english() ? "The file " + path + " already exists.\n\nReplace it ?"
+                   : "Die Datei " + path + " ist schon vorhanden.\n\nSoll sie ersetzt werden ?";
+}
+
+std::string quitWithChipDataQuestion() {
+  return english() ? "The buffer holds the data read from the chip, which have not been saved.\n\n"
+                     "Save them before quitting ?"
+                   : "Der Puffer enthält die aus dem Prozessor gelesenen Daten, die noch nicht "
+                     "gespeichert sind.\n\nVor dem Beenden speichern ?";
+}
+
+std::string fileListErrorText() {
+  return english() ? "Error in routine : ReadFileListFromVardo" : "Fehler in Routine : ReadFileListFromVardo";
+}
 
 std::optional<std::string> mainCaption(const std::string& control, int32_t language) {
   return findCaption(kCaptions, control, language);

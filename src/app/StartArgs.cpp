@@ -2,6 +2,8 @@
 
 #include "settings/ProgramFolder.h"
 
+#include <set>
+
 namespace vardo {
 
 StartArgs parseStartArgs(const std::vector<std::string>& args) {
@@ -21,6 +23,34 @@ StartArgs parseStartArgs(const std::vector<std::string>& args) {
     } else if (out.error.empty()) {
       out.error = "only one FILE can be opened";
     }
+  }
+  return out;
+}
+
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& args) {
+  // The options QGuiApplication and QApplication take, with and without a value.
+  static const std::set<std::string> kWithValue = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "style",
+      "stylesheet", "session", "display", "geometry", "title", "name", "qwindowgeometry",
+      "qwindowicon", "qwindowtitle", "qwindowscreen", "visual", "fn", "font", "bg", "background",
+      "fg", "foreground", "btn", "button", "im", "inputstyle", "cmap", "ncols"};
+  static const std::set<std::string> kFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                               "testability", "noxim"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      out.insert(out.end(), args.begin() + std::ptrdiff_t(i), args.end());
+      break;
+    }
+    std::string name = a.rfind("--", 0) == 0 ? a.substr(2) : a.rfind('-', 0) == 0 ? a.substr(1) : std::string();
+    if (const auto eq = name.find('='); eq != std::string::npos) name.resize(eq);
+    if (kFlags.count(name)) continue;
+    if (kWithValue.count(name)) {
+      if (a.find('=') == std::string::npos) ++i;  // the value follows
+      continue;
+    }
+    out.push_back(a);
   }
   return out;
 }

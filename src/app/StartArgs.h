@@ -16,6 +16,11 @@ struct StartArgs {
 // "--" ends the options, so that a file whose name starts with '-' can be named.
 StartArgs parseStartArgs(const std::vector<std::string>& args);
 
+// The arguments without the toolkit's own options (-platform NAME, -style NAME, -reverse, ...,
+// also written with two dashes) and their values: what is left for parseStartArgs. Used before
+// the toolkit starts, so that a usage error is reported without a display.
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& args);
+
 // The text of `vardo --help`.
 std::string startHelp();
 

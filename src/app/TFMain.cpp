@@ -1,6 +1,7 @@
 #include "app/TFMain.h"
 
 #include "app/MainTexts.h"
+#include "avr/ProgTexts.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
@@ -40,12 +41,6 @@ bool extendedMenuMarkerExists() {
   std::error_code ec;
   const auto status = std::filesystem::status(programFile(TFMain::kExtendedMenuMarker), ec);
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-// The file-name row while the buffer holds a copy read from the chip.
-std::string chipDataText() {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? "<data read from the chip, not saved>"
-                                                  : "<Daten aus dem Prozessor, nicht gespeichert>";
 }
 
 std::string programmerStorage() {
@@ -128,7 +123,7 @@ void TFMain::REFRESHINFO() {
   using namespace MemRout;
 
   if (MemRout::bufferHoldsChipData) {
-    FileName.text = chipDataText();
+    FileName.text = Prog::chipDataText();
     FileName.tooltip.clear();
   } else {
     FileName.text = shortFileName(AKTFILENAME);

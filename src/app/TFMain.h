@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vardo {
@@ -190,6 +191,12 @@ class TFMain : public Window {
   // The confirmed part of Open (and of a drop): take the path over, restore the remembered
   // settings, load.
   void openChosenFile(const std::string& path);
+  // The save-file dialog, with the question before an existing file is replaced (No: the dialog
+  // again). The chosen path, or nullopt when the user cancelled.
+  std::optional<std::string> chooseFileToSave();
+  // "Puffer in Datei speichern": the buffer into a chosen file in the current format; an error in
+  // a box. True when the buffer was saved.
+  bool saveBuffer();
 
   bool closeQueried_ = false;
   bool activatedBefore_ = false;

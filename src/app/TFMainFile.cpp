@@ -2,8 +2,11 @@
 #include "app/TFMain.h"
 
 #include "buffer/MemRout.h"
+#include "app/MainTexts.h"
+#include "formats/FileFilters.h"
 #include "formats/RWFiles.h"
 #include "settings/CoTypVar.h"
+#include "settings/DialogFolder.h"
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
 
@@ -13,14 +16,21 @@
 namespace vardo {
 namespace {
 
-// Every file, extension or not ("*.*" would hide files without a dot on this platform).
-constexpr const char* kAllFilesFilter = "All Files (*)";
-
+// The image file dialogs: in the folder of the current image or the last one used, with a filter
+// per kind of file (the current format's chosen) and all files.
 FileDialogRequest fileRequest() {
   FileDialogRequest request;
-  request.initialDir = CoTypVar::AKTFILEPATH;
-  request.filter = kAllFilesFilter;
+  request.initialDir = CoTypVar::dialogStartFolder();
+  request.filter = RWFiles::imageFileFilters();
+  request.selectedFilter = RWFiles::imageFileFilterFor(CoTypVar::FILEFORMAT);
   return request;
+}
+
+// The open-file dialog; a chosen file's folder is the last folder used.
+std::optional<std::string> chooseFileToOpen() {
+  auto chosen = ui().openFileDialog(fileRequest());
+  if (chosen) CoTypVar::rememberDialogFolder(*chosen);
+  return chosen;
 }
 
 // The folder of a path, with its trailing separator.
@@ -67,7 +77,7 @@ void TFMain::openChosenFile(const std::string& path) {
 
 void TFMain::MI_DATEI_OEFFNENCLICK() {
   StatusMsg.text.clear();
-  if (auto chosen = ui().openFileDialog(fileRequest())) openChosenFile(*chosen);
+  if (auto chosen = chooseFileToOpen()) openChosenFile(*chosen);
   REFRESHINFO();
 }
 
@@ -93,9 +103,27 @@ void TFMain::openStartFile(const std::string& path) {
   CoTypVar::FILEFORMAT = RWFiles::formatForFileName(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
 }
 
+std::optional<std::string> TFMain::chooseFileToSave() {
+  FileDialogRequest request = fileRequest();
+  for (;;) {
+    auto chosen = ui().saveFileDialog(request);
+    if (!chosen) return std::nullopt;
+    CoTypVar::rememberDialogFolder(*chosen);
+    std::error_code ec;
+    if (!std::filesystem::exists(*chosen, ec)) return chosen;
+    if (ui().question(MsgKind::Confirmation, TFMainTexts::replaceFileQuestion(*chosen), Buttons::YesNo,
+                      Button::No) == Button::Yes) {
+      return chosen;
+    }
+    // Not replaced: the dialog again, in the same folder.
+    request.initialDir = CoTypVar::LASTDIALOGFOLDER;
+    request.fileName = std::filesystem::path(*chosen).filename().string();
+  }
+}
+
 void TFMain::MI_SAVEDATACLICK() {
   StatusMsg.text.clear();
-  if (auto chosen = ui().saveFileDialog(fileRequest())) {
+  if (auto chosen = chooseFileToSave()) {
     CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
     CoTypVar::AKTFILEPATH = CoTypVar::limitText(folderOf(*chosen), CoTypVar::MAXTEXTLEN);
     // A path remembered in the association file is written in its remembered format.
@@ -107,23 +135,28 @@ void TFMain::MI_SAVEDATACLICK() {
   REFRESHINFO();
 }
 
+bool TFMain::saveBuffer() {
+  auto chosen = chooseFileToSave();
+  if (!chosen) return false;
+  CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
+  const std::string result = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (!result.empty()) {
+    ui().messageBox(MsgKind::Error, result, Buttons::Ok);
+    return false;
+  }
+  MemRout::bufferHoldsChipData = false;
+  return true;
+}
+
 void TFMain::MIDATEISPEICHERNCLICK() {
   StatusMsg.text.clear();
-  if (auto chosen = ui().saveFileDialog(fileRequest())) {
-    CoTypVar::AKTFILENAME = CoTypVar::limitText(*chosen, CoTypVar::MAXTEXTLEN);
-    const std::string result = RWFiles::SAVEFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
-    if (!result.empty()) {
-      ui().messageBox(MsgKind::Error, result, Buttons::Ok);
-    } else {
-      MemRout::bufferHoldsChipData = false;
-    }
-  }
+  saveBuffer();
   REFRESHINFO();
 }
 
 void TFMain::MI_DATEIHINZUFUEGENCLICK() {
   StatusMsg.text.clear();
-  if (auto chosen = ui().openFileDialog(fileRequest())) {
+  if (auto chosen = chooseFileToOpen()) {
     MemRout::CLRMEMFLG = false;
     const std::string result = loadImageFile(*chosen, CoTypVar::FILEFORMAT);
     MemRout::CLRMEMFLG = true;
@@ -153,8 +186,8 @@ void TFMain::LOADQUICKFILE(int32_t N) {
 
 void TFMain::QPLISTELOESCHEN_CLICK() {
   using namespace CoTypVar;
-  if (ui().question(MsgKind::Information, LKORR("Sind Sie sicher !!!"), Buttons::YesNo, Button::No) ==
-      Button::Yes) {
+  if (ui().question(MsgKind::Information, TFMainTexts::quickListDeleteQuestion(), Buttons::YesNo,
+                    Button::No) == Button::Yes) {
     for (int i = 1; i <= QUICKLISTSIZE; ++i) {
       FILENAMEARY[i].clear();
       FILEFORMATARY[i] = 2;

@@ -2,6 +2,7 @@
 // directory (everything that talks to the programmer).
 #include "app/TFMain.h"
 
+#include "app/MainTexts.h"
 #include "buffer/MemRout.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
@@ -59,6 +60,16 @@ void TFMain::FORMCLOSEQUERY(bool& CanClose) {
   CanClose = true;
   // The view may ask twice (menu exit, then the window's own close); the settings go once.
   if (closeQueried_) return;
+  // A copy read from a chip exists nowhere else: it is not dropped without a word.
+  if (MemRout::bufferHoldsChipData) {
+    const Button answer = ui().question(MsgKind::Confirmation, TFMainTexts::quitWithChipDataQuestion(),
+                                        Buttons::SaveDiscardCancel, Button::Save);
+    if (answer == Button::Cancel || (answer == Button::Save && !saveBuffer())) {
+      CanClose = false;
+      REFRESHINFO();
+      return;
+    }
+  }
   closeQueried_ = true;
   CoTypVar::SAVEDEFAULTDATA();
   ComRt::DESTROYCOM();
@@ -140,7 +151,7 @@ bool TFMain::LOADFILELIST() {
 void TFMain::MI_LOADFILELISTCLICK() {
   StatusMsg.text.clear();
   if (!LOADFILELIST()) {
-    ui().messageBox(MsgKind::Error, LKORR("Fehler in Routine : ReadFileListFromVardo"), Buttons::Ok);
+    ui().messageBox(MsgKind::Error, TFMainTexts::fileListErrorText(), Buttons::Ok);
   }
 }
 

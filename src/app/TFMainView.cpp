@@ -1,6 +1,7 @@
 #include "app/TFMainView.h"
 
 #include "settings/CoVarStd.h"
+#include "ui/qt/PathLabel.h"
 #include "ui/qt/QtLanguage.h"
 #include "viewer/TFMemMapView.h"
 
@@ -145,8 +146,9 @@ void TFMainView::buildPanel() {
     labels_[row.captionControl] = caption;
     auto* colon = new QLabel(QStringLiteral(":"), client);
     colon->setGeometry(kColonLeft, y, 16, kRowHeight - 6);
-    // Fixed width: a long text is cut at the panel's edge instead of widening the window.
-    auto* value = new QLabel(client);
+    // Fixed width: a long text is cut at the panel's edge instead of widening the window; the file
+    // row shows as much of the path as the row holds.
+    QLabel* value = index == 0 ? new PathLabel(client) : new QLabel(client);
     value->setGeometry(kValueLeft, y, kValueWidth, kRowHeight - 6);
     value->setTextFormat(Qt::PlainText);
     labels_[kValueNames[index]] = value;
@@ -162,8 +164,12 @@ void TFMainView::buildPanel() {
 
 void TFMainView::syncLabel(QLabel* label, const PanelLabel& state) {
   if (!label) return;
-  label->setText(toQString(state.text));
-  label->setToolTip(toQString(state.tooltip));
+  if (auto* path = dynamic_cast<PathLabel*>(label)) {
+    path->setFullText(toQString(state.tooltip.empty() ? state.text : state.tooltip));
+  } else {
+    label->setText(toQString(state.text));
+    label->setToolTip(toQString(state.tooltip));
+  }
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, toQColor(state.font, palette().color(QPalette::WindowText)));
   if (!state.background.isDefault) pal.setColor(QPalette::Window, toQColor(state.background, {}));
@@ -236,7 +242,9 @@ void TFMainView::closeEvent(QCloseEvent* event) {
   if (canClose) {
     event->accept();
   } else {
+    window_.visible = true;  // the close was refused: the window stays
     event->ignore();
+    syncFromState();
   }
 }
 

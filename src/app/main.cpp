@@ -23,11 +23,17 @@ std::vector<std::string> argumentsAfterTheProgram(const QStringList& arguments) 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Help and version need no display: answered before the toolkit starts.
-  const vardo::StartArgs early = vardo::parseStartArgs(std::vector<std::string>(argv + 1, argv + argc));
+  // Help, version and usage errors need no display: answered before the toolkit starts (without a
+  // display it would abort).
+  const vardo::StartArgs early = vardo::parseStartArgs(
+      vardo::withoutToolkitOptions(std::vector<std::string>(argv + 1, argv + argc)));
   if (early.help || early.version) {
     std::fputs(early.help ? vardo::startHelp().c_str() : "vardo " VARDO_VERSION "\n", stdout);
     return 0;
+  }
+  if (!early.error.empty()) {
+    std::fprintf(stderr, "vardo: %s (see vardo --help)\n", early.error.c_str());
+    return 2;
   }
 
   QApplication app(argc, argv);

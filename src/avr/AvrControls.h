@@ -29,11 +29,12 @@ struct PushButton {
 };
 
 // The running state of a dialog whose run lets events through (compare, read-back): while it
-// runs, its start and close buttons are off.
-inline void setRunning(bool running, bool& flag, PushButton& start, PushButton& close) {
+// runs, its start and close buttons are off and its cancel button is shown.
+inline void setRunning(bool running, bool& flag, PushButton& start, PushButton& close, PushButton& cancel) {
   flag = running;
   start.enabled = !running;
   close.enabled = !running;
+  cancel.visible = running;
 }
 
 struct ProgressBar {

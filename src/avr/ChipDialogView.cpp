@@ -27,8 +27,11 @@ ChipDialogView::ChipDialogView(Parts parts, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   start_ = new QPushButton(this);
   ok_ = new QPushButton(this);
+  cancel_ = new QPushButton(this);
   start_->setAutoDefault(false);
+  cancel_->setAutoDefault(false);
   buttons->addWidget(start_);
+  buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(ok_);
   layout->addLayout(buttons);
@@ -38,6 +41,7 @@ ChipDialogView::ChipDialogView(Parts parts, QWidget* parent)
     syncFromState();
   });
   connect(ok_, &QPushButton::clicked, this, [this] { parts_.onOk(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { parts_.onCancel(); });
   syncFromState();
 }
 
@@ -53,6 +57,7 @@ void ChipDialogView::syncFromState() {
   avr::syncLabel(info_, parts_.info);
   avr::syncButton(start_, parts_.start);
   avr::syncButton(ok_, parts_.ok);
+  avr::syncButton(cancel_, parts_.cancel);
   avr::syncProgressBar(bar_, parts_.bar);
 }
 

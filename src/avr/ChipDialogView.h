@@ -1,6 +1,6 @@
 #pragma once
 // The common view of the compare and read-back dialogs: status line in a bevelled frame, start
-// button, progress bar, OK.
+// button, progress bar, OK, and a cancel button while a run goes on.
 #include "ui/qt/QtUi.h"
 #include "avr/AvrControls.h"
 
@@ -23,9 +23,11 @@ class ChipDialogView : public QDialog, public WindowView {
     const avr::PushButton& start;
     const avr::ProgressBar& bar;
     const avr::PushButton& ok;
+    const avr::PushButton& cancel;
     const bool& running;
     std::function<void()> onStart;
     std::function<void()> onOk;
+    std::function<void()> onCancel;
   };
   ChipDialogView(Parts parts, QWidget* parent);
   QWidget* widget() override { return this; }
@@ -40,6 +42,7 @@ class ChipDialogView : public QDialog, public WindowView {
   QPushButton* start_;
   QProgressBar* bar_;
   QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 }  // namespace vardo

@@ -52,8 +52,7 @@ bool walkChip(Window& window, ProgressBar& bar, int32_t stop, const ChipValueHan
     }
     adr += blockRead ? 16 : 1;  // also past stop: the last block is read whole
     bar.position = adr;
-    ui().refresh(window);
-    ui().processEvents();
+    ui().progress(window);
   }
   return ok;
 }

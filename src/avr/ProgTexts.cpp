@@ -68,4 +68,17 @@ std::string onlyErasedBytesText() {
   return "Die Daten enthalten nur $FF-Bytes - nichts zu programmieren !!!";
 }
 
+std::string chipDataText() {
+  return english() ? "<data read from the chip, not saved>" : "<Daten aus dem Prozessor, nicht gespeichert>";
+}
+
+std::string reloadOverChipDataQuestion(const std::string& fileName) {
+  if (english()) {
+    return "The buffer holds the data read from the chip (not saved).\n\nReload the file " + fileName +
+           " and program it instead ?";
+  }
+  return "Der Puffer enthält die aus dem Prozessor gelesenen Daten (nicht gespeichert).\n\nStattdessen "
+         "die Datei " + fileName + " neu laden und programmieren ?";
+}
+
 }  // namespace vardo::Prog

@@ -18,4 +18,9 @@ std::string unknownProcessorText(int32_t code);
 // The image holds nothing but 0xFF bytes.
 std::string onlyErasedBytesText();
 
+// What stands for the image while the buffer holds a copy read back from a chip (file-name rows).
+std::string chipDataText();
+// The programming dialog's question before the image file replaces such a copy.
+std::string reloadOverChipDataQuestion(const std::string& fileName);
+
 }  // namespace vardo::Prog

@@ -1,7 +1,9 @@
 #include "avr/QtAvrControls.h"
 
+#include "ui/qt/PathLabel.h"
 #include "ui/qt/QtUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPalette>
@@ -21,16 +23,27 @@ void useDialogFont(QWidget* widget) {
 }
 
 void syncLabel(QLabel* widget, const Label& label) {
-  widget->setText(toQString(label.caption));
-  widget->setToolTip(toQString(label.tooltip));
+  if (auto* path = dynamic_cast<PathLabel*>(widget)) {
+    // The whole path, shortened by the label to the room it has.
+    path->setFullText(toQString(label.tooltip.empty() ? label.caption : label.tooltip));
+  } else {
+    widget->setText(toQString(label.caption));
+    widget->setToolTip(toQString(label.tooltip));
+  }
   widget->setVisible(label.visible);
-  QPalette palette = widget->palette();
-  const QPalette standard = widget->style() ? widget->style()->standardPalette() : QPalette();
-  palette.setColor(QPalette::Window, toQColor(label.background, standard.color(QPalette::Button)));
-  palette.setColor(QPalette::WindowText,
-                   toQColor(label.textColour, standard.color(QPalette::WindowText)));
-  widget->setAutoFillBackground(true);
-  widget->setPalette(palette);
+  // The style's standard palette is made anew at every call (costly): taken once. A palette is
+  // set only when a colour changes, since a run syncs its dialog after every page.
+  static const QPalette standard = QApplication::style()->standardPalette();
+  const QColor background = toQColor(label.background, standard.color(QPalette::Button));
+  const QColor text = toQColor(label.textColour, standard.color(QPalette::WindowText));
+  const QPalette& current = widget->palette();
+  if (current.color(QPalette::Window) != background || current.color(QPalette::WindowText) != text) {
+    QPalette palette = current;
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+  }
+  if (!widget->autoFillBackground()) widget->setAutoFillBackground(true);
 }
 
 void syncCheckBox(QCheckBox* widget, const CheckBox& box) {

@@ -19,7 +19,9 @@ constexpr int kMaxMissesInARow = 8;
 }  // namespace
 
 void TFReadAvr::FORMSHOW() {
+  Caption = english() ? "Read back AVR" : "AVR  zuruecklesen";
   StartVerify.caption = english() ? "Read" : "Einlesen";
+  BtnCancel.caption = english() ? "Cancel" : "Abbrechen";
   showResult();
   ui().refresh(*this);
 }
@@ -35,24 +37,33 @@ void TFReadAvr::showResult() {
     case Result::Done:
       LInfo.caption = english() ? "All Data and buffer moved !!!" : "Daten in Puffer uebertragen !!!";
       break;
+    case Result::OnlyEmptyBytes:
+      LInfo.caption = english() ? "The chip returned only empty bytes: it is blank or read-protected (lock bits)"
+                                : "Der Prozessor lieferte nur leere Bytes: er ist leer oder gegen Auslesen "
+                                  "geschützt (Lock-Bits)";
+      break;
     case Result::Failed:
       LInfo.caption = english() ? "Error during read data" : "Fehler beim Einlesen der Daten";
+      break;
+    case Result::Cancelled:
+      LInfo.caption = english() ? "Reading cancelled !!!" : "Einlesen abgebrochen !!!";
       break;
   }
 }
 
 void TFReadAvr::STARTVERIFYCLICK() {
   if (RUNNING) return;
-  avr::setRunning(true, RUNNING, StartVerify, BtnOK);
+  avr::setRunning(true, RUNNING, StartVerify, BtnOK, BtnCancel);
+  CANCELFLG = false;
   readBack();
-  avr::setRunning(false, RUNNING, StartVerify, BtnOK);
+  avr::setRunning(false, RUNNING, StartVerify, BtnOK, BtnCancel);
   ui().refresh(*this);
 }
 
 void TFReadAvr::readBack() {
   LASTRUNOK = false;
   LInfo.background = colours::Default;
-  LInfo.caption = "Einlesen läuft ....";
+  LInfo.caption = english() ? "Reading ...." : "Einlesen läuft ....";
   ui().refresh(*this);
   ui().processEvents();
 
@@ -75,6 +86,7 @@ void TFReadAvr::readBack() {
   if (inProgMode) {
     MemRout::CLEARMEM();
     ok = avr::walkChip(*this, VerifyBar, chipBytes - 1, [&](int32_t adr, int32_t value) {
+      if (CANCELFLG) return false;
       if (value < 0) {
         ++missed;
         return ++missesInARow < kMaxMissesInARow;
@@ -85,11 +97,21 @@ void TFReadAvr::readBack() {
     });
   }
   // A byte that never came leaves a hole in the copy: the buffer is not the chip's content.
-  LASTRUNOK = ok && missed == 0;
+  LASTRUNOK = ok && missed == 0 && !CANCELFLG;
+  // The buffer's information block is the chip's now (or none): the previous file's title and
+  // version must not stand for it.
+  if (inProgMode) MemRout::GETDATAINFO();
   // Only a whole copy is kept from being replaced by the current file (a failed run that cleared
   // the buffer has taken the mark back).
   if (LASTRUNOK) MemRout::bufferHoldsChipData = true;
-  result_ = LASTRUNOK ? Result::Done : Result::Failed;
+  if (CANCELFLG) {
+    result_ = Result::Cancelled;
+  } else if (!LASTRUNOK) {
+    result_ = Result::Failed;
+  } else {
+    // Nothing but 0xFF: an erased chip, or one whose lock bits hide its content.
+    result_ = MemRout::FIRSTDATADR == MemRout::NOADR ? Result::OnlyEmptyBytes : Result::Done;
+  }
   showResult();
 }
 

@@ -15,6 +15,9 @@ class TFReadAvr : public Window {
   avr::PushButton StartVerify{"Einlesen"};
   avr::ProgressBar VerifyBar;
   avr::PushButton BtnOK{"OK"};
+  // Shown while a read-back runs; ends it at the next step.
+  avr::PushButton BtnCancel{"Abbrechen", true, false};
+  bool CANCELFLG = false;
   // How the last read-back ended: true only when every byte of the chip arrived.
   bool LASTRUNOK = false;
   // A read-back is in progress. It lets events through, so meanwhile the start and OK buttons
@@ -26,9 +29,10 @@ class TFReadAvr : public Window {
   void FORMSHOW();
   void STARTVERIFYCLICK();
   void BTNOKCLICK();
+  void BTNCANCELCLICK() { CANCELFLG = true; }
 
  private:
-  enum class Result { NotRead, UnknownProcessor, Done, Failed };
+  enum class Result { NotRead, UnknownProcessor, Done, OnlyEmptyBytes, Failed, Cancelled };
   void readBack();
   void showResult();
 

@@ -15,6 +15,24 @@ TFSetBlSerNr::TFSetBlSerNr() {
   SE_PrgNr.value = 1;
 }
 
+void TFSetBlSerNr::SETLANGUAGE(int32_t L) {
+  if (L != 1 && L != 2) return;
+  const bool de = L == 1;
+  Caption = de ? "Seriennummer einstellen" : "Set serial number";
+  LText1 = de ? "Die eingestellte Seriennummer wird in Programme gepatcht, die einen "
+              : "The serial number set here is patched into programs that reserve";
+  LText2 = de ? "Speicherbereich von 58 Bytes dafür vorgesehen haben. Am Beginn des"
+              : "an area of 58 bytes for it. At the beginning of that area there";
+  LText3 = de ? "Speicherbereichs muss die Kennung :  $A5, $55, $AA, $01   stehen."
+              : "must be the marker :  $A5, $55, $AA, $01";
+  LBlSerNr = de ? "Seriennummer" : "Serial number";
+  LPrgNr = de ? "Programmer-Nr." : "Programmer no.";
+  LBestVar = de ? "Best.Variante" : "Order variant";
+  BtnOk.caption = "OK";
+  BtnAbbrechen.caption = de ? "Abbrechen" : "Cancel";
+  ui().refresh(*this);
+}
+
 void TFSetBlSerNr::FORMACTIVATE() {
   // Another station sharing the folder may have taken numbers since the settings were read.
   CoTypVar::followFileSerialNumber();

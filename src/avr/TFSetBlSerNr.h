@@ -1,9 +1,10 @@
 #pragma once
 // The small dialog that sets the next serial number, the programmer number and the order variant
-// patched into images that reserve room for them. German only.
+// patched into images that reserve room for them. Its captions are German until SETLANGUAGE.
 #include "avr/AvrControls.h"
 #include "ui/Ui.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vardo {
@@ -31,6 +32,8 @@ class TFSetBlSerNr : public Window {
   avr::PushButton BtnOk{"OK"};
   avr::PushButton BtnAbbrechen{"Abbrechen"};
 
+  // German captions for 1, English for 2; any other value changes nothing.
+  void SETLANGUAGE(int32_t L);
   // Fills the controls from BLSERNR (as the settings file's counter stands now), BLPGNR, BLBSTVAR.
   void FORMACTIVATE();
   // Stores the controls in the settings and closes. A serial number other than the one shown

@@ -17,8 +17,9 @@ TFSetBlSerNrView::TFSetBlSerNrView(TFSetBlSerNr& window, QWidget* parent)
   setMinimumSize(510, 240);
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  for (const std::string* line : {&window_.LText1, &window_.LText2, &window_.LText3}) {
-    layout->addWidget(new QLabel(toQString(*line), this));
+  for (QLabel*& line : texts_) {
+    line = new QLabel(this);
+    layout->addWidget(line);
   }
   auto* form = new QFormLayout;
   serNr_ = new QSpinBox(this);
@@ -27,27 +28,30 @@ TFSetBlSerNrView::TFSetBlSerNrView(TFSetBlSerNr& window, QWidget* parent)
   prgNr_->setRange(window_.SE_PrgNr.min, window_.SE_PrgNr.max);
   bestVar_ = new QLineEdit(this);
   bestVar_->setMaxLength(8);
-  form->addRow(toQString(window_.LBlSerNr + " : "), serNr_);
-  form->addRow(toQString(window_.LPrgNr + " : "), prgNr_);
-  form->addRow(toQString(window_.LBestVar + " : "), bestVar_);
+  serNrLabel_ = new QLabel(this);
+  prgNrLabel_ = new QLabel(this);
+  bestVarLabel_ = new QLabel(this);
+  form->addRow(serNrLabel_, serNr_);
+  form->addRow(prgNrLabel_, prgNr_);
+  form->addRow(bestVarLabel_, bestVar_);
   layout->addLayout(form);
   ranges_ = new QLabel(this);
   layout->addWidget(ranges_);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(toQString(window_.BtnOk.caption), this);
-  auto* cancel = new QPushButton(toQString(window_.BtnAbbrechen.caption), this);
-  ok->setDefault(true);
+  ok_ = new QPushButton(this);
+  cancel_ = new QPushButton(this);
+  ok_->setDefault(true);
   buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] {
+  connect(ok_, &QPushButton::clicked, this, [this] {
     window_.SE_BlSerNr.set(serNr_->value());
     window_.SE_PrgNr.set(prgNr_->value());
     window_.setBestVar(toStdString(bestVar_->text()));
     window_.BTNOKCLICK();
   });
-  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   syncFromState();
 }
 
@@ -58,6 +62,14 @@ void TFSetBlSerNrView::reject() {
 
 void TFSetBlSerNrView::syncFromState() {
   setWindowTitle(toQString(window_.Caption));
+  texts_[0]->setText(toQString(window_.LText1));
+  texts_[1]->setText(toQString(window_.LText2));
+  texts_[2]->setText(toQString(window_.LText3));
+  serNrLabel_->setText(toQString(window_.LBlSerNr + " : "));
+  prgNrLabel_->setText(toQString(window_.LPrgNr + " : "));
+  bestVarLabel_->setText(toQString(window_.LBestVar + " : "));
+  ok_->setText(toQString(window_.BtnOk.caption));
+  cancel_->setText(toQString(window_.BtnAbbrechen.caption));
   serNr_->setValue(window_.SE_BlSerNr.value);
   prgNr_->setValue(window_.SE_PrgNr.value);
   bestVar_->setText(toQString(window_.E_BestVar));

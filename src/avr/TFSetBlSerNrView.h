@@ -7,6 +7,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace vardo {
@@ -26,6 +27,12 @@ class TFSetBlSerNrView : public QDialog, public WindowView {
   QSpinBox* prgNr_;
   QLineEdit* bestVar_;
   QLabel* ranges_;
+  QLabel* texts_[3];
+  QLabel* serNrLabel_;
+  QLabel* prgNrLabel_;
+  QLabel* bestVarLabel_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 }  // namespace vardo

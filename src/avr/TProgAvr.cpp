@@ -9,6 +9,7 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 #include "settings/SerialNumbers.h"
 #include "ui/Clock.h"
 
@@ -34,11 +35,15 @@ void TProgAvr::FORMACTIVATE() {
 
 void TProgAvr::SHOWAVRDATA() {
   const std::size_t nameChars = avr::charCount(AKTFILENAME);
-  if (nameChars <= 30) {
+  if (MemRout::bufferHoldsChipData) {
+    // What a run programs without reloading: the copy read from a chip, not the file.
+    LSFName.caption = Prog::chipDataText();
+    LSFName.tooltip.clear();
+  } else if (nameChars <= 30) {
     LSFName.caption = AKTFILENAME;
     LSFName.tooltip.clear();
   } else {
-    LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..\\.." +
+    LSFName.caption = avr::charSlice(AKTFILENAME, 0, 10) + "..." +
                       avr::charSlice(AKTFILENAME, nameChars - 26, 26);
     LSFName.tooltip = AKTFILENAME;
   }
@@ -73,6 +78,8 @@ void TProgAvr::SETLANGUAGE(int32_t L) {
   BtnRes.caption = de ? "Reset-Puls" : "Reset-puls";
   BtnResetOn.caption = de ? "AVR stoppen" : "AVR deactivate";
   BtnBeenden.caption = de ? "Beenden" : "Exit";
+  LSerienNr.caption = de ? "Serien-Nr." : "Serial no.";
+  BtnSetSerNr.caption = de ? "Ser.Nr. einstellen" : "Set serial no.";
   ui().refresh(*this);
 }
 
@@ -82,6 +89,8 @@ void TProgAvr::step() {
   ui().refresh(*this);
   ui().processEvents();
 }
+
+void TProgAvr::loopStep() { ui().progress(*this); }
 
 void TProgAvr::showStep(const std::string& germanText) {
   LInfo.caption = Prog::LKORR(germanText);
@@ -118,8 +127,17 @@ std::string TProgAvr::refusalReason() const {
   return {};
 }
 
-bool TProgAvr::reloadImage() {
-  if (!(CBReloadFile.checked && AKTFILENAME > " ")) return true;
+bool TProgAvr::reloadWanted() {
+  if (!(CBReloadFile.checked && AKTFILENAME > " ")) return false;
+  if (!MemRout::bufferHoldsChipData) return true;
+  // The buffer holds a copy read from a chip (cloning): the file replaces it only when the user
+  // says so.
+  return ui().question(MsgKind::Confirmation, Prog::reloadOverChipDataQuestion(AKTFILENAME),
+                       Buttons::YesNo, Button::No) == Button::Yes;
+}
+
+bool TProgAvr::reloadImage(bool reload) {
+  if (!reload) return true;
   showStep("Datei wird neu geladen ....");
   clock().sleepMs(100);
   const std::string result = RWFiles::LOADFILE(AKTFILENAME, FILEFORMAT);
@@ -168,6 +186,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
   CHIPCHANGED = false;
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
+  const bool reload = reloadWanted();
   // Before any command reaches the programmer: an image with a serial-number area has its
   // number reserved, or the run does not start.
   if (TSTBLSERPATCHPOS() > 0 && !reserveSerialNumber()) return;
@@ -185,7 +204,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
     ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung um AVR-Prozessor"), Buttons::Ok);
   } else {
     SETAKTFILEINQUICKLIST();
-    if (reloadImage()) {
+    if (reloadImage(reload)) {
       const std::string refusal = refusalReason();
       if (refusal.empty()) {
         LASTRUNOK = programAndCheck();
@@ -241,7 +260,8 @@ bool TProgAvr::programAndCheck() {
   }
 
   if (ChVerify.checked && ok) ok = verifyChip();
-  ProgBar.position = MEMSTOPADR;
+  // A cancelled or failed run leaves the bar where it stopped.
+  if (ok) ProgBar.position = MEMSTOPADR;
 
   if (ChSetLock.checked && ok) {
     showStep("Lock - Bits gesetzt !!!");
@@ -301,7 +321,7 @@ bool TProgAvr::verifyChip() {
   const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
   while (adr <= stop && ok) {
     ProgBar.position = adr;
-    step();
+    loopStep();
     if (PROGESC) ok = false;
     if (!ok) break;
     const bool blockRead = progrout::PGVERS > 43;
@@ -344,7 +364,7 @@ bool TProgAvr::programPagewise() {
     bool written = true;
     while (adr <= stop && ok) {
       ProgBar.position = adr;
-      step();
+      loopStep();
       if (PROGESC) ok = false;
       if (!ok) break;
       TDATARY da{};
@@ -365,7 +385,7 @@ bool TProgAvr::programPagewise() {
     ok = false;
     unconfirmedStep_ = "Fuse - Bits nicht bestätigt !!!";
   }
-  ProgBar.position = stop;
+  if (ok) ProgBar.position = stop;
   BtnProgCancel.visible = false;
   step();
   return ok;
@@ -393,7 +413,7 @@ bool TProgAvr::PROGAT90SXXXX() {
     while (adr <= stop && ok) {
       if (adr % 4 == 0) {
         ProgBar.position = adr;
-        step();
+        loopStep();
         if (PROGESC) ok = false;
       }
       if (!ok) break;
@@ -408,7 +428,7 @@ bool TProgAvr::PROGAT90SXXXX() {
     }
     if (ok || PROGESC) break;
   }
-  ProgBar.position = stop;
+  if (ok) ProgBar.position = stop;
   BtnProgCancel.visible = false;
   step();
   return ok;
@@ -443,6 +463,7 @@ void TProgAvr::BTNPROGCANCELCLICK() { PROGESC = true; }
 
 void TProgAvr::BTNSETSERNRCLICK() {
   if (RUNNING) return;
+  serNrDialog_.SETLANGUAGE(CoVarStd::LANGUAGE);
   serNrDialog_.FORMACTIVATE();
   ui().showWindow(serNrDialog_, true);
   // The row shows at once the number the next chip gets.

@@ -94,7 +94,10 @@ class TProgAvr : public Window {
   void showError(const std::string& text);
   // A reason to refuse the run before anything is erased, or empty.
   std::string refusalReason() const;
-  bool reloadImage();
+  // Whether this run reloads the image file: the box is ticked, a file is named, and a copy read
+  // from a chip is replaced only when the user confirms.
+  bool reloadWanted();
+  bool reloadImage(bool reload);
   bool programAndCheck();
   bool programPagewise();
   bool verifyChip();
@@ -107,7 +110,10 @@ class TProgAvr : public Window {
   // named after the error line; empty when none.
   std::string unconfirmedStep_;
   void resetButton(bool pulse);
+  // Shows the state and lets events through (a status text before a wait).
   void step();
+  // The same for each step of a programming or verify loop: the Ui may take it less often.
+  void loopStep();
 };
 
 }  // namespace vardo

@@ -1,6 +1,7 @@
 #include "avr/TProgAvrView.h"
 
 #include "avr/QtAvrControls.h"
+#include "ui/qt/PathLabel.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,7 +23,8 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   int row = 0;
   auto addRow = [&](QLabel*& caption, QLabel*& value) {
     caption = new QLabel(this);
-    value = new QLabel(this);
+    // The file row shows as much of the path as it has room for.
+    value = &value == &fName_ ? new PathLabel(this) : new QLabel(this);
     grid->addWidget(caption, row, 0);
     grid->addWidget(new QLabel(QStringLiteral(":"), this), row, 1);
     grid->addWidget(value, row, 2);

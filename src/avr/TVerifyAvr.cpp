@@ -15,6 +15,8 @@ bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
 }  // namespace
 
 void TVerifyAvr::FORMSHOW() {
+  Caption = english() ? "Compare AVR with buffer" : "AVR mit Puffer vergleichen";
+  BtnCancel.caption = english() ? "Cancel" : "Abbrechen";
   VerifyBar.position = 0;
   LInfo.caption = english() ? "AVR not checked --> click check"
                             : "AVR noch nicht geprueft --> Pruefen anklicken";
@@ -24,9 +26,10 @@ void TVerifyAvr::FORMSHOW() {
 
 void TVerifyAvr::STARTVERIFYCLICK() {
   if (RUNNING) return;
-  avr::setRunning(true, RUNNING, StartVerify, BtnOK);
+  avr::setRunning(true, RUNNING, StartVerify, BtnOK, BtnCancel);
+  CANCELFLG = false;
   compare();
-  avr::setRunning(false, RUNNING, StartVerify, BtnOK);
+  avr::setRunning(false, RUNNING, StartVerify, BtnOK, BtnCancel);
   ui().refresh(*this);
 }
 
@@ -57,9 +60,12 @@ void TVerifyAvr::compare() {
   int32_t stop = chipBytes - 1;
   if (MemRout::MEMSTOPADR < stop) stop = MemRout::MEMSTOPADR;
   const auto equal = [](int32_t adr, int32_t value) { return value == MemRout::READBYTE(adr); };
-  const bool ok = avr::walkChip(*this, VerifyBar, stop, equal, equal);
+  const auto compareAt = [this, &equal](int32_t adr, int32_t value) { return !CANCELFLG && equal(adr, value); };
+  const bool ok = avr::walkChip(*this, VerifyBar, stop, compareAt, equal);
   LASTRUNOK = ok;
-  if (ok) {
+  if (CANCELFLG) {
+    LInfo.caption = english() ? "Compare cancelled !!!" : "Vergleich abgebrochen !!!";
+  } else if (ok) {
     LInfo.caption = english() ? "Data and buffer are equal !!!"
                               : "Daten stimmen mit Puffer ueberein !!!";
   } else {

@@ -15,6 +15,9 @@ class TVerifyAvr : public Window {
   avr::PushButton StartVerify{"Pruefen"};
   avr::ProgressBar VerifyBar;
   avr::PushButton BtnOK{"OK"};
+  // Shown while a compare runs; ends it at the next step.
+  avr::PushButton BtnCancel{"Abbrechen", true, false};
+  bool CANCELFLG = false;
   // How the last compare ended: true only when chip and buffer were found equal.
   bool LASTRUNOK = false;
   // A compare is in progress. It lets events through, so meanwhile the start and OK buttons are
@@ -24,6 +27,7 @@ class TVerifyAvr : public Window {
   void FORMSHOW();
   void STARTVERIFYCLICK();
   void BTNOKCLICK();
+  void BTNCANCELCLICK() { CANCELFLG = true; }
 
  private:
   void compare();

@@ -8,8 +8,9 @@ namespace vardo {
 class TVerifyAvrView : public ChipDialogView {
  public:
   explicit TVerifyAvrView(TVerifyAvr& w, QWidget* parent = nullptr)
-      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK, w.RUNNING,
-                             [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); }},
+      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK, w.BtnCancel,
+                             w.RUNNING, [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); },
+                             [&w] { w.BTNCANCELCLICK(); }},
                        parent) {}
 };
 

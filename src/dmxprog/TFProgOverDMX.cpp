@@ -38,6 +38,9 @@ constexpr CaptionRow kCaptions[] = {
     {"BtnProgOvDmx", "Programmieren starten", "Start programming"},
     {"BtnCancelProgOvDmx", "Programmieren abbrechen", "Stop programming"},
     {"BtnBeenden", "Beenden", "Exit"},
+    {"LVersTitel1", "Versions.Nr.", "Version no."},
+    {"LVersTitel3", "Daten ", "Data "},
+    {"LVersTitel2", "Prog.Buffer : ", "Prog. buffer : "},
 };
 
 void encodeByte(int32_t b, int32_t& prefix, int32_t& body) {
@@ -102,7 +105,7 @@ std::string charSlice(const std::string& s, size_t first, size_t count) {
 std::string TFProgOverDMX::shortFileName(const std::string& name) {
   const size_t n = charCount(name);
   if (n <= 40) return name;
-  return charSlice(name, 0, 10) + "..\\.." + charSlice(name, n - 36, 36);
+  return charSlice(name, 0, 10) + "..." + charSlice(name, n - 36, 36);
 }
 
 // ---- Display -----------------------------------------------------------------------------------
@@ -133,6 +136,9 @@ void TFProgOverDMX::SETLANGUAGE(int32_t L) {
   set("BtnProgOvDmx", BtnProgOvDmx.caption);
   set("BtnCancelProgOvDmx", BtnCancelProgOvDmx.caption);
   set("BtnBeenden", BtnBeenden.caption);
+  set("LVersTitel1", LVersTitel1.caption);
+  set("LVersTitel3", LVersTitel3.caption);
+  set("LVersTitel2", LVersTitel2.caption);
   ui().refresh(*this);
 }
 
@@ -224,6 +230,7 @@ void TFProgOverDMX::programFixtures() {
   showInfo("Speicher im AVR programmieren ...");
   ProgBar.position = 0;
   ProgBar.max = MEMSTOPADR + 1;
+  step();
   const int64_t end = int64_t(MEMSTOPADR) + 1;
   do {
     const int32_t before = AKTADR;
@@ -246,10 +253,11 @@ void TFProgOverDMX::programFixtures() {
     showInfo("Programmierung abgebrochen !");
   } else {
     ProgBar.position = AKTADR;
-    showInfo("Programmierung beendet !");
+    // The fixtures write the last page meanwhile; then their new application is started. The run
+    // has ended only when they have left their bootloader (finishRun), which says so.
+    showInfo("Main-CPU starten...");
     step();
     ComRt::DELAYMS(2000);
-    showInfo("Main-CPU starten...");
     SENDBYTEOVERTUNNEL(UProgOverDmx::kStartMainCpu);
   }
   CoTypVar::SETAKTFILEINQUICKLIST();
@@ -274,7 +282,12 @@ void TFProgOverDMX::finishRun() {
   const bool answered = INITPROGRAMMER();
   STOPBLOVERDMX();
   if (RUNNING && !answered) contactLost_ = true;
-  if (contactLost_) showContactLost();
+  // The last line says how the run ended.
+  if (contactLost_) {
+    showContactLost();
+  } else if (RUNNING) {
+    showInfo(PROGESCFLG ? "Programmierung abgebrochen !" : "Programmierung beendet !");
+  }
   LASTRUNOK = RUNNING && !contactLost_ && !PROGESCFLG;
   ui().setBusyCursor(false);
   RUNNING = false;

@@ -89,7 +89,7 @@ class TFProgOverDMX : public Window {
   bool PROGAPPLIKATION();
 
   // A file name as LSFName shows it: over 40 characters it becomes its first 10 characters,
-  // "..\.." and its last 36 characters.
+  // "..." and its last 36 characters (the view shows as much of the whole path as the row holds).
   static std::string shortFileName(const std::string& name);
 
  private:

@@ -13,6 +13,7 @@ void MI_FADERPULTCLICK(TF_FaderPult& desk, const FaderMenuFrame& frame) {
   const bool ready = progrout::TESTPROGRAMMERREADY();
   ui().setBusyCursor(false);
   if (ready) {
+    desk.SETLANGUAGE(CoVarStd::LANGUAGE);
     desk.SHOWMOD();
   } else {
     const bool english = CoVarStd::LANGUAGE == CoVarStd::ENGLISH;

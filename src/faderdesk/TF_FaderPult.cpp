@@ -32,6 +32,21 @@ std::string TF_FaderPult::quickImageName(int n) {
 
 std::string TF_FaderPult::quickLoadCaption(int n) { return "Quick Load " + std::to_string(n); }
 
+void TF_FaderPult::SETLANGUAGE(int32_t L) {
+  if (L != 1 && L != 2) return;
+  const bool de = L == 1;
+  captions.caption = de ? "Fader-Pult" : "Fader desk";
+  captions.startLabel = de ? "DMX-Adr. Fader 1 :" : "DMX address of fader 1 :";
+  captions.blackoutLabel = de ? "Adr. Blackout : " : "Blackout address : ";
+  captions.blackout = de ? "Blackout   Ein/Aus" : "Blackout   on/off";
+  captions.fade = de ? "Faden" : "Fade";
+  captions.toggle = de ? "Fader autom. schalten" : "Toggle fader automatically";
+  captions.toggleAdrLabel = de ? "Adr für   0 <--> 255 : " : "Address for   0 <--> 255 : ";
+  captions.toggleTimeLabel = de ? "Zeit in 1/10s" : "Time in 1/10 s";
+  captions.exit = de ? "Beenden" : "Exit";
+  ui().refresh(*this);
+}
+
 TF_FaderPult::TF_FaderPult() { FORMCREATE(); }
 
 void TF_FaderPult::FORMCREATE() {

@@ -62,19 +62,25 @@ class TF_FaderPult : public Window {
   // "DmxQuickImage_11.dat" ... "DmxQuickImage_41.dat" for n = 1 ... 4.
   static std::string quickImageName(int n);
 
-  // The captions of the window definition (German in both languages).
-  static constexpr const char* kCaption = "Fader-Pult";
-  static constexpr const char* kStartLabel = "DMX-Adr. Fader 1 :";
-  static constexpr const char* kBlackoutLabel = "Adr. Blackout : ";
-  static constexpr const char* kBlackoutCaption = "Blackout   Ein/Aus";
-  static constexpr const char* kFadeCaption = "Faden";
-  static constexpr const char* kToggleCaption = "Fader autom. schalten";
-  static constexpr const char* kToggleAdrLabel = "Adr für   0 <--> 255 : ";
-  static constexpr const char* kToggleTimeLabel = "Zeit in 1/10s";
-  static constexpr const char* kSaveCaption = "Save";
-  static constexpr const char* kExitCaption = "Beenden";
+  // The captions: those of the window definition (German) until SETLANGUAGE gives the English
+  // ones. The quick-image buttons read the same in both languages.
+  struct Captions {
+    std::string caption = "Fader-Pult";
+    std::string startLabel = "DMX-Adr. Fader 1 :";
+    std::string blackoutLabel = "Adr. Blackout : ";
+    std::string blackout = "Blackout   Ein/Aus";
+    std::string fade = "Faden";
+    std::string toggle = "Fader autom. schalten";
+    std::string toggleAdrLabel = "Adr für   0 <--> 255 : ";
+    std::string toggleTimeLabel = "Zeit in 1/10s";
+    std::string save = "Save";
+    std::string exit = "Beenden";
+  };
+  Captions captions;
   // "Quick Load 1" ... "Quick Load 4".
   static std::string quickLoadCaption(int n);
+  // German captions for 1, English for 2; any other value changes nothing.
+  void SETLANGUAGE(int32_t L);
 
   // Creation at program start: runs FORMCREATE.
   TF_FaderPult();

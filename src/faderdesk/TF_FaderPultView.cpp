@@ -29,7 +29,6 @@ void follow(QTimer& timer, const DeskTimer& desk) {
 
 TF_FaderPultView::TF_FaderPultView(TF_FaderPult& window, QWidget* parent)
     : QDialog(parent), window_(window) {
-  setWindowTitle(QString::fromUtf8(TF_FaderPult::kCaption));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(buildFaders());
   layout->addWidget(buildControls());
@@ -80,18 +79,26 @@ QSpinBox* TF_FaderPultView::spinEdit(SpinEdit& edit) {
 QWidget* TF_FaderPultView::buildControls() {
   auto* box = new QWidget(this);
   auto* grid = new QGridLayout(box);
-  auto label = [box](const char* text) { return new QLabel(QString::fromUtf8(text), box); };
-  auto button = [this, box](const QString& text, std::function<void()> handler) {
-    auto* b = new QPushButton(text, box);
+  const TF_FaderPult::Captions& c = window_.captions;
+  // The captions follow the desk's state (its language) at every sync.
+  auto label = [this, box](const std::string& text) {
+    auto* l = new QLabel(box);
+    labelTexts_.push_back({l, &text});
+    return l;
+  };
+  auto button = [this, box](const std::string& text, std::function<void()> handler) {
+    auto* b = new QPushButton(box);
+    buttonTexts_.push_back({b, &text});
     connect(b, &QPushButton::clicked, this, [this, handler] { run(handler); });
     return b;
   };
 
-  grid->addWidget(label(TF_FaderPult::kStartLabel), 0, 0);
+  grid->addWidget(label(c.startLabel), 0, 0);
   grid->addWidget(spinEdit(window_.SE_DmxSA), 0, 1);
-  grid->addWidget(label(TF_FaderPult::kBlackoutLabel), 1, 0);
+  grid->addWidget(label(c.blackoutLabel), 1, 0);
   grid->addWidget(spinEdit(window_.SE_DmxBlOut), 1, 1);
-  blackout_ = new QPushButton(QString::fromUtf8(TF_FaderPult::kBlackoutCaption), box);
+  blackout_ = new QPushButton(box);
+  buttonTexts_.push_back({blackout_, &c.blackout});
   blackout_->setCheckable(true);
   // Down is unmistakable: the whole DMX output is dark while it is.
   blackout_->setStyleSheet(QStringLiteral(
@@ -100,18 +107,19 @@ QWidget* TF_FaderPultView::buildControls() {
           [this](bool down) { run([this, down] { window_.setBlackout(down); }); });
   grid->addWidget(blackout_, 1, 2);
 
-  grid->addWidget(button(TF_FaderPult::kToggleCaption, [this] { window_.BTNFADERTOGGLE1CLICK(); }), 2, 0);
-  grid->addWidget(label(TF_FaderPult::kToggleAdrLabel), 2, 1);
+  grid->addWidget(button(c.toggle, [this] { window_.BTNFADERTOGGLE1CLICK(); }), 2, 0);
+  grid->addWidget(label(c.toggleAdrLabel), 2, 1);
   grid->addWidget(spinEdit(window_.SE_DmxAdr1), 2, 2);
-  faden_ = new QPushButton(QString::fromUtf8(TF_FaderPult::kFadeCaption), box);
+  faden_ = new QPushButton(box);
+  buttonTexts_.push_back({faden_, &c.fade});
   faden_->setCheckable(true);
   connect(faden_, &QPushButton::toggled, this,
           [this](bool down) { run([this, down] { window_.setFaden(down); }); });
   grid->addWidget(faden_, 2, 3);
-  grid->addWidget(button(TF_FaderPult::kToggleCaption, [this] { window_.BTNFADERTOGGLE2CLICK(); }), 3, 0);
-  grid->addWidget(label(TF_FaderPult::kToggleAdrLabel), 3, 1);
+  grid->addWidget(button(c.toggle, [this] { window_.BTNFADERTOGGLE2CLICK(); }), 3, 0);
+  grid->addWidget(label(c.toggleAdrLabel), 3, 1);
   grid->addWidget(spinEdit(window_.SE_DmxAdr2), 3, 2);
-  grid->addWidget(label(TF_FaderPult::kToggleTimeLabel), 4, 1);
+  grid->addWidget(label(c.toggleTimeLabel), 4, 1);
   grid->addWidget(spinEdit(window_.SE_DmxToggleTime), 4, 2);
 
   auto* quick = new QHBoxLayout;
@@ -122,8 +130,9 @@ QWidget* TF_FaderPultView::buildControls() {
       [this] { window_.BTNQCKSAVE1CLICK(); }, [this] { window_.BTNQCKSAVE2CLICK(); },
       [this] { window_.BTNQCKSAVE3CLICK(); }, [this] { window_.BTNQCKSAVE4CLICK(); }};
   for (int n = 1; n <= 4; ++n) {
-    quick->addWidget(button(QString::fromStdString(TF_FaderPult::quickLoadCaption(n)), loads[n - 1]));
-    quick->addWidget(button(QString::fromUtf8(TF_FaderPult::kSaveCaption), saves[n - 1]));
+    quickLoadCaptions_[size_t(n - 1)] = TF_FaderPult::quickLoadCaption(n);
+    quick->addWidget(button(quickLoadCaptions_[size_t(n - 1)], loads[n - 1]));
+    quick->addWidget(button(c.save, saves[n - 1]));
     quick->addSpacing(12);
   }
   grid->addLayout(quick, 5, 0, 1, 4);
@@ -131,7 +140,7 @@ QWidget* TF_FaderPultView::buildControls() {
   lda_ = new QLabel(box);
   lda_->setMinimumWidth(lda_->fontMetrics().horizontalAdvance("Dat : 255   Adr 511") + 8);
   grid->addWidget(lda_, 6, 0, 1, 2);
-  auto* exit = button(QString::fromUtf8(TF_FaderPult::kExitCaption), [this] { window_.BTN_EXITCLICK(); });
+  auto* exit = button(c.exit, [this] { window_.BTN_EXITCLICK(); });
   grid->addWidget(exit, 6, 3);
   blackout_->setFocus();
   return box;
@@ -143,6 +152,9 @@ void TF_FaderPultView::run(const std::function<void()>& handler) {
 }
 
 void TF_FaderPultView::syncFromState() {
+  setWindowTitle(toQString(window_.captions.caption));
+  for (auto [label, text] : labelTexts_) label->setText(toQString(*text));
+  for (auto [button, text] : buttonTexts_) button->setText(toQString(*text));
   for (int k = 0; k < TF_FaderPult::kFaderCount; ++k) {
     const int value = TF_FaderPult::kMaxPosition - window_.SbDmx[k];
     if (sliders_[k]->value() != value) {

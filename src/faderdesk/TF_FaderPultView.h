@@ -9,7 +9,11 @@
 
 #include <array>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -49,6 +53,9 @@ class TF_FaderPultView : public QDialog, public WindowView {
   QTimer* sendTimer_ = nullptr;
   QTimer* toggleTimer1_ = nullptr;
   QTimer* toggleTimer2_ = nullptr;
+  std::vector<std::pair<QLabel*, const std::string*>> labelTexts_;
+  std::vector<std::pair<QAbstractButton*, const std::string*>> buttonTexts_;
+  std::array<std::string, 4> quickLoadCaptions_;
 };
 
 }  // namespace vardo

@@ -1,7 +1,6 @@
 #pragma once
-// A fixed German description of the information block that firmware images carry (marker,
-// version, processor code, fuse bytes, programming parameters, title). Only the window caption
-// follows the language; the description itself is German in both languages.
+// A fixed description of the information block that firmware images carry (marker, version,
+// processor code, fuse bytes, programming parameters, title), in German and in English.
 #include "ui/Ui.h"
 
 #include <cstdint>
@@ -14,8 +13,10 @@ class TFHlpProgSig : public Window {
   const char* windowName() const override { return "TFHlpProgSig"; }
 
   static const char* const kDescription;
+  static const char* const kDescriptionEnglish;
 
   std::string caption = "Signatur";
+  std::string description = kDescription;
   std::string BtnOk = "OK";
 
   void SETLANGUAGE(int32_t L);

@@ -13,7 +13,6 @@ TFHlpProgSigView::TFHlpProgSigView(TFHlpProgSig& window, QWidget* parent)
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  text_->setPlainText(toQString(TFHlpProgSig::kDescription));
   text_->setMinimumSize(640, 520);
   layout->addWidget(text_);
   ok_ = new QPushButton(this);
@@ -25,6 +24,7 @@ TFHlpProgSigView::TFHlpProgSigView(TFHlpProgSig& window, QWidget* parent)
 
 void TFHlpProgSigView::syncFromState() {
   setWindowTitle(toQString(window_.caption));
+  if (text_->toPlainText() != toQString(window_.description)) text_->setPlainText(toQString(window_.description));
   ok_->setText(toQString(window_.BtnOk));
 }
 

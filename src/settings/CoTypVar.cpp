@@ -1,6 +1,7 @@
 // The settings globals and their start-of-process values.
 #include "settings/CoTypVar.h"
 
+#include "settings/DialogFolder.h"
 #include "settings/FolderWarning.h"
 #include "settings/SerialNumbers.h"
 
@@ -57,6 +58,7 @@ void resetState() {
   TOGGLEADR1 = 0;
   TOGGLEADR2 = 0;
   TOGGLETIME = 0;
+  LASTDIALOGFOLDER.clear();
   resetFolderWarning();
   resetSerialNumbers();
 }

@@ -160,7 +160,10 @@ bool TFFlashSave::SENDVARDO(int32_t FLNR) {
   }
 
   if (!PROGFLASHPAGEREST()) {
-    ui().messageBox(MsgKind::Error, "ProgFlashPageRest hat nicht funktioniert", Buttons::Ok);
+    ui().messageBox(MsgKind::Error,
+                    CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? "ProgFlashPageRest did not work"
+                                                            : "ProgFlashPageRest hat nicht funktioniert",
+                    Buttons::Ok);
     return false;
   }
 

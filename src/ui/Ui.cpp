@@ -12,7 +12,8 @@ Button cautiousButton(Buttons buttons) {
     case Buttons::Ok: return Button::Ok;
     case Buttons::YesNo: return Button::No;
     case Buttons::OkCancel:
-    case Buttons::YesNoCancel: return Button::Cancel;
+    case Buttons::YesNoCancel:
+    case Buttons::SaveDiscardCancel: return Button::Cancel;
   }
   return Button::Ok;
 }

@@ -9,13 +9,14 @@
 namespace vardo {
 
 enum class MsgKind { Error, Information, Warning, Confirmation, Plain };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Button { Ok, Cancel, Yes, No };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class Button { Ok, Cancel, Yes, No, Save, Discard };
 
 struct FileDialogRequest {
   std::string title;
   std::string initialDir;   // folder the dialog opens in
   std::string filter;       // e.g. "Intel HEX (*.hex);;All files (*)"
+  std::string selectedFilter;  // the entry of `filter` chosen at first (empty: the first)
   std::string fileName;     // proposed file name (save dialogs)
 };
 
@@ -51,6 +52,13 @@ class Ui {
   virtual void processEvents() = 0;
   // Tells a window's view that its state changed and should be drawn again.
   virtual void refresh(Window& window) { (void)window; }
+  // One step of a long loop (a page programmed, a block read): the window's new state and a
+  // chance for the window system to handle what is pending, such as a click on a cancel button.
+  // A front end may take it less often than it is called; by default it does both every time.
+  virtual void progress(Window& window) {
+    refresh(window);
+    processEvents();
+  }
 };
 
 // The most cautious button of a set (Cancel, else No, else Ok): what closing a box without a

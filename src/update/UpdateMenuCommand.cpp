@@ -1,12 +1,13 @@
 #include "update/UpdateMenuCommand.h"
 
 #include "buffer/MemRout.h"
+#include "formats/FileFilters.h"
 #include "formats/RWFiles.h"
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
-#include "settings/ProgramFolder.h"
+#include "settings/DialogFolder.h"
 
 #include <optional>
 
@@ -36,6 +37,10 @@ std::optional<int32_t> versionInImage() {
   return MemRout::MAINVERSNR & 0xFF;
 }
 
+std::string restartingText() {
+  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? "Restarting VARDO ..." : "VARDO wird neu gestartet ...";
+}
+
 std::string otherVersionText(int32_t reported, int32_t expected) {
   const std::string r = std::to_string(reported), e = std::to_string(expected);
   if (CoVarStd::LANGUAGE == CoVarStd::ENGLISH) {
@@ -61,14 +66,11 @@ std::optional<int32_t> updateFromFile(TFVardo2Update& window, const Frame& frame
     frame.status(window.PRGSTATUS == UVardo2Update::kUpdateOk ? "Update OK !" : "Update  Error !!!");
     if (window.PRGSTATUS != UVardo2Update::kUpdateOk) expected.reset();
   }
-  // The firmware image must not stay behind as the current image: clear it and take over the
-  // processor and fuses of the (now empty) information block.
+  // The firmware image must not stay behind as the current image. The processor and fuses the user
+  // had chosen stay: the cleared information block names none (taking its zeros over would set
+  // processor code 0 and fuses 0 that nobody chose).
   CoTypVar::AKTFILENAME.clear();
   MemRout::CLEARMEM();
-  CoTypVar::PROZTYP = MemRout::PROZNUMMER;
-  CoTypVar::FUSELOW = MemRout::PROZFUSEL;
-  CoTypVar::FUSEHIGH = MemRout::PROZFUSEH;
-  CoTypVar::FUSEEXT = MemRout::PROZFUSEE;
   return expected;
 }
 
@@ -100,15 +102,19 @@ void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& f) {
   ui().setBusyCursor(false);
   ui().processEvents();
   FileDialogRequest request;
-  request.initialDir = programFolder();
-  request.filter = kFirmwareFilter;
+  request.initialDir = CoTypVar::dialogStartFolder();
+  request.filter = RWFiles::firmwareFileFilters();
   std::optional<int32_t> expected;
-  if (const auto path = ui().openFileDialog(request)) expected = updateFromFile(window, frame, *path);
+  if (const auto path = ui().openFileDialog(request)) {
+    CoTypVar::rememberDialogFolder(*path);
+    expected = updateFromFile(window, frame, *path);
+  }
 
   DELAYMS(100);
   ui().setBusyCursor(true);
   ui().processEvents();
-  frame.status("        ");
+  // The restart and the check after it take seconds: the status line says so meanwhile.
+  frame.status(restartingText());
   ui().processEvents();
 
   const auto failure = [&frame](const std::string& text) {
@@ -118,19 +124,17 @@ void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& f) {
     ui().setBusyCursor(true);
   };
   const bool started = window.STARTAPP();
-  if (started) {
-    frame.status(frame.tr("VARDO neu gestartet !!!"));
-  } else {
-    failure(frame.tr("VARDO konnte nicht gestartet werden !!!"));
-  }
-
   // The restart counts only when the programmer's application answers the identification: a
-  // programmer still in its bootloader (it answers the probe) has not restarted.
-  const bool application = progrout::TESTPROGRAMMERREADY() && progrout::PROGRTYP == progrout::VARDO;
-  if (started && !application) {
+  // programmer still in its bootloader (it answers the probe) has not restarted. The restart text
+  // stands until that is known.
+  const bool answered = progrout::TESTPROGRAMMERREADY();
+  const bool application = started && answered && progrout::PROGRTYP == progrout::VARDO;
+  if (!application) {
     failure(frame.tr("VARDO konnte nicht gestartet werden !!!"));
-  } else if (application && expected && (!progrout::CONFIRMVERSIONS() || progrout::PGVERS != *expected)) {
+  } else if (expected && (!progrout::CONFIRMVERSIONS() || progrout::PGVERS != *expected)) {
     failure(otherVersionText(progrout::PGVERS, *expected));
+  } else {
+    frame.status(frame.tr("VARDO neu gestartet !!!"));
   }
   if (f.fileNameVisible) f.fileNameVisible();
   CLOSECOM();

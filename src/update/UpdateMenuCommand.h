@@ -18,9 +18,6 @@ struct UpdateMenuFrame {
   std::function<void()> fileNameVisible;                 // TFMain.FILENAMEVISIBLE
 };
 
-// The filter of the firmware file dialog.
-inline constexpr const char* kFirmwareFilter = "HEX Files (*.HEX *.hex)";
-
 // TFMain.MI_VARDO2UPDATECLICK.
 void MI_VARDO2UPDATECLICK(TFVardo2Update& window, const UpdateMenuFrame& frame);
 

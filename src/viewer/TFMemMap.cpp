@@ -42,6 +42,8 @@ void TFMemMap::SETLANGUAGE(int32_t L) {
   caption = en ? "Memory map" : "Speicherbelegung";
   BtnClose = en ? "Close" : "Schliessen";
   for (std::size_t i = 0; i < legend.size(); ++i) legend[i].text = en ? kLegend[i].english : kLegend[i].german;
+  // The composed texts too, so that captions and texts never show two languages.
+  if (key_) FOLLOWBUFFER();
 }
 
 bool TFMemMap::FOLLOWBUFFER() {

@@ -4,6 +4,7 @@
 #include "link/ComRt.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 #include "viewer/DumpLines.h"
 
 #include <algorithm>
@@ -21,8 +22,6 @@ constexpr int kSectorLines = 1024;  // 16384 bytes
 // lines.
 constexpr int64_t kMapDumpBytes = 0x10000;
 
-void errorBox(const char* text) { ui().messageBox(MsgKind::Error, text, Buttons::Ok); }
-
 }  // namespace
 
 void TShowRom::FORMCREATE() {
@@ -30,15 +29,36 @@ void TShowRom::FORMCREATE() {
   height = kHeight;
 }
 
+void TShowRom::SETLANGUAGE(int32_t L) {
+  if (L != 1 && L != 2) return;
+  english_ = L == 2;
+  BtnOk = english_ ? "Exit" : "Beenden";
+  Btn_Einlesen = english_ ? "Read" : "Einlesen";
+  RB4Caption = english_ ? "Loaded file" : "Eingelesene Datei";
+  showAdrLabel();
+}
+
+void TShowRom::errorBox(const char* german, const char* english) {
+  ui().messageBox(MsgKind::Error, english_ ? english : german, Buttons::Ok);
+}
+
 void TShowRom::FORMACTIVATE() {
   ADR = 0;
   selectSource(1);
 }
 
-void TShowRom::RB1CHANGE() { LAdr = "High-Adr"; }
-void TShowRom::RB2CHANGE() { LAdr = "High-Adr"; }
-void TShowRom::RB3CHANGE() { LAdr = "Sector-Nr."; }
-void TShowRom::RB4CHANGE() { LAdr = "High-Adr"; }
+void TShowRom::RB1CHANGE() { showAdrLabel(); }
+void TShowRom::RB2CHANGE() { showAdrLabel(); }
+void TShowRom::RB3CHANGE() { showAdrLabel(); }
+void TShowRom::RB4CHANGE() { showAdrLabel(); }
+
+void TShowRom::showAdrLabel() {
+  if (RB3) {
+    LAdr = english_ ? "Sector no." : "Sector-Nr.";
+  } else {
+    LAdr = english_ ? "High address" : "High-Adr";
+  }
+}
 
 void TShowRom::selectSource(int source) {
   bool* buttons[] = {&RB1, &RB2, &RB3, &RB4};
@@ -65,7 +85,7 @@ void TShowRom::BTN_EINLESENCLICK() {
     if (progrout::TESTPROGRAMMERREADY()) {
       SHOWDATA();
     } else {
-      errorBox("Programmer nicht erkannt");
+      errorBox("Programmer nicht erkannt", "Programmer not found");
     }
     ComRt::CLOSECOM();
   }
@@ -79,16 +99,16 @@ void TShowRom::SHOWDATA() {
   if (RB4) SHOWFILEDATA();
 }
 
-void TShowRom::startDump(const char* title) {
+void TShowRom::startDump(const char* german, const char* english) {
   RomWin.clear();
   RomWin.emplace_back("  ");
-  RomWin.emplace_back(title);
+  RomWin.emplace_back(english_ ? english : german);
   RomWin.emplace_back("  ");
 }
 
 void TShowRom::SHOWROM() {
   ui().setBusyCursor(true);
-  startDump("  Adresse   AVR-Daten");
+  startDump("  Adresse   AVR-Daten", "  Address   AVR data");
   progrout::INITPROGMODE();
   int64_t address = ADR;
   for (int line = 0; line < kLines; ++line) {
@@ -101,7 +121,7 @@ void TShowRom::SHOWROM() {
 }
 
 void TShowRom::SHOWRAM() {
-  startDump("  Adresse   VARDO-RAM Daten");
+  startDump("  Adresse   VARDO-RAM Daten", "  Address   VARDO RAM data");
   progrout::SETRAMADR(ADR);
   for (int line = 0; line < kLines; ++line) {
     const int64_t lineAddress = ADR;
@@ -116,10 +136,10 @@ void TShowRom::SHOWRAM() {
 
 void TShowRom::SHOWFLASH() {
   if (!progrout::RESETFLASHPROG()) {
-    errorBox("Keine Verbindung zum VARDO");
+    errorBox("Keine Verbindung zum VARDO", "No connection to the VARDO");
     return;
   }
-  startDump("  Adresse   VARDO-Flash Daten");
+  startDump("  Adresse   VARDO-Flash Daten", "  Address   VARDO flash data");
   progrout::SENDFLASHSECT(ADR);
   for (int line = 0; line < kSectorLines; ++line) {
     ShRom::DumpBytes bytes{};
@@ -128,7 +148,7 @@ void TShowRom::SHOWFLASH() {
       progrout::READBYTEFROMFLASH(block);  // its checksum result is not looked at
       for (int i = 0; i < 8; ++i) {
         if (block[size_t(i)] < 0) {
-          errorBox("Keine Daten erhalten");
+          errorBox("Keine Daten erhalten", "No data received");
           return;
         }
         bytes[size_t(half * 8 + i)] = block[size_t(i)];
@@ -141,7 +161,7 @@ void TShowRom::SHOWFLASH() {
 void TShowRom::SHOWFILEDATA() { dumpBuffer(ADR, MemRout::MEMSTOPADR); }
 
 void TShowRom::dumpBuffer(int64_t from, int64_t last) {
-  startDump("  Adresse   Intel-HEX Daten der Datei");
+  startDump("  Adresse   Intel-HEX Daten der Datei", "  Address   Intel HEX data of the file");
   int64_t address = from;
   do {
     const int64_t lineAddress = address;
@@ -155,6 +175,7 @@ void TShowRom::dumpBuffer(int64_t from, int64_t last) {
 }
 
 void TShowRom::showBufferAt(int32_t address) {
+  SETLANGUAGE(CoVarStd::LANGUAGE);
   FORMACTIVATE();
   selectSource(4);
   const int32_t block = std::clamp(address, 0, MemRout::MAXRAMMEM) / 256;
@@ -167,6 +188,7 @@ void TShowRom::showBufferAt(int32_t address) {
 void TShowRom::BTNOKCLICK() { ui().hideWindow(*this); }
 
 void MEMORYDUMPANZEIGEN1CLICK(TShowRom& viewer) {
+  viewer.SETLANGUAGE(CoVarStd::LANGUAGE);
   viewer.FORMACTIVATE();
   ui().showWindow(viewer, true);
 }

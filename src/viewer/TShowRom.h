@@ -1,8 +1,8 @@
 #pragma once
 // TShowRom: the modal hex-dump window over four sources: the target's program memory
 // ("CPU-Flash"), the programmer's working memory ("CPU-RAM"), one sector of the programmer's own
-// flash ("VARDO-Flash") and the image buffer ("Eingelesene Datei"). German only, no language
-// switch.
+// flash ("VARDO-Flash") and the image buffer ("Eingelesene Datei"). German until SETLANGUAGE
+// gives it English texts (captions, dump titles, messages).
 #include "ui/Ui.h"
 
 #include <cstdint>
@@ -31,6 +31,10 @@ class TShowRom : public Window {
   bool RB2 = false;                  // "CPU-RAM"
   bool RB3 = false;                  // "VARDO-Flash"
   bool RB4 = false;                  // "Eingelesene Datei"
+  std::string RB1Caption = "CPU-Flash";
+  std::string RB2Caption = "CPU-RAM";
+  std::string RB3Caption = "VARDO-Flash";
+  std::string RB4Caption = "Eingelesene Datei";
 
   // Where the next dump starts (a sector number for the programmer flash).
   int32_t ADR = 0;
@@ -38,6 +42,8 @@ class TShowRom : public Window {
   TShowRom() { FORMCREATE(); }
 
   void FORMCREATE();
+  // German texts for 1, English for 2; any other value changes nothing.
+  void SETLANGUAGE(int32_t L);
   void FORMACTIVATE();
   void RB1CHANGE();
   void RB2CHANGE();
@@ -61,10 +67,14 @@ class TShowRom : public Window {
   void showBufferAt(int32_t address);
 
  private:
-  void startDump(const char* title);
+  void startDump(const char* german, const char* english);
   // The image buffer from `from` on, 16 bytes a line, while the next line's address is not above
   // `last`; at least one line.
   void dumpBuffer(int64_t from, int64_t last);
+  // The address label for the checked source.
+  void showAdrLabel();
+  void errorBox(const char* german, const char* english);
+  bool english_ = false;
 };
 
 // TFMain.MEMORYDUMPANZEIGEN1CLICK ("Hauptspeicher anzeigen"): shows the viewer modally.

@@ -25,9 +25,8 @@ TShowRomView::TShowRomView(TShowRom& window, QWidget* parent)
   layout->addWidget(romWin_, 1);
 
   auto* side = new QVBoxLayout;
-  static const char* const kSources[] = {"CPU-Flash", "CPU-RAM", "VARDO-Flash", "Eingelesene Datei"};
   for (int i = 0; i < 4; ++i) {
-    sources_[i] = new QRadioButton(QString::fromUtf8(kSources[i]), this);
+    sources_[i] = new QRadioButton(this);
     side->addWidget(sources_[i]);
     connect(sources_[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (!on) return;
@@ -59,8 +58,11 @@ TShowRomView::TShowRomView(TShowRom& window, QWidget* parent)
 void TShowRomView::syncFromState() {
   setWindowTitle(toQString(window_.caption));
   const bool checked[] = {window_.RB1, window_.RB2, window_.RB3, window_.RB4};
+  const std::string* captions[] = {&window_.RB1Caption, &window_.RB2Caption, &window_.RB3Caption,
+                                   &window_.RB4Caption};
   for (int i = 0; i < 4; ++i) {
     const QSignalBlocker block(sources_[i]);
+    sources_[i]->setText(toQString(*captions[i]));
     sources_[i]->setChecked(checked[i]);
   }
   {

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/AppWindows.h"
+#include "avr/ProgTexts.h"
 #include "avr/TFReadAvr.h"
 #include "avr/TProgAvr.h"
 #include "formats/RWFiles.h"
@@ -47,6 +48,25 @@ class AppWindowsTest : public MainWindowTest {
     windows = std::make_unique<AppWindows>();
     windows->FMain->FORMACTIVATE();
     return *windows;
+  }
+  // An ATmega 8 (8 KiB) on the cable, the program started with `image` as its current binary file,
+  // and a read-back dialog that reads the chip when shown and closes again (the main window is
+  // then active again).
+  sim::Simulator& startWithAnAtmega8(const std::string& image) {
+    sim::Options o;
+    o.processor = 20;
+    sim::Simulator& device = startProgrammer(o);
+    dir.write("app.bin", image);
+    start();
+    CoTypVar::AKTFILENAME = dir.file("app.bin");
+    CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+    CoTypVar::PROZTYP = 20;
+    ui.onShow["TFReadAvr"] = [this](Window&) {
+      windows->avr->ReadAvr.STARTVERIFYCLICK();
+      windows->avr->ReadAvr.BTNOKCLICK();
+      windows->FMain->FORMACTIVATE();
+    };
+    return device;
   }
   MenuModel& menu() { return windows->FMain->menu; }
   void click(const std::string& name) {
@@ -172,20 +192,8 @@ TEST_F(AppWindowsTest, StoringInASlotShowsTheNewDirectoryInTheMenu) {
 // A read-back's copy of the chip is what the user wants to save: the activation after the dialog
 // (and every later one) leaves it alone until a file is opened or the buffer is saved.
 TEST_F(AppWindowsTest, AReadBackCopyIsKeptUntilAFileIsOpenedOrItIsSaved) {
-  sim::Options o;
-  o.processor = 20;  // ATmega 8: 8 KiB
-  sim::Simulator& device = startProgrammer(o);
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
   for (size_t a = 0; a < 0x2000; ++a) device.target().flash[a] = uint8_t(a * 3);
-  dir.write("app.bin", countingBytes(100));
-  start();
-  CoTypVar::AKTFILENAME = dir.file("app.bin");
-  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
-  CoTypVar::PROZTYP = 20;
-  ui.onShow["TFReadAvr"] = [this](Window&) {
-    windows->avr->ReadAvr.STARTVERIFYCLICK();
-    windows->avr->ReadAvr.BTNOKCLICK();
-    windows->FMain->FORMACTIVATE();  // the dialog has closed: the main window is active again
-  };
   click("Einlesen1");
   windows->FMain->FORMACTIVATE();
   TFMain& m = *windows->FMain;
@@ -211,15 +219,17 @@ TEST_F(AppWindowsTest, AReadBackCopyIsKeptUntilAFileIsOpenedOrItIsSaved) {
   EXPECT_EQ(m.FileName.text, TFMain::shortFileName(dir.file("app.bin")));
 }
 
-// Questions before something is destroyed have the cautious button as default: Return (or a
-// Ui that answers with the default) destroys nothing.
+// Questions before something is destroyed have the cautious button as default: Return (a person
+// pressing the default button) destroys nothing.
 TEST_F(AppWindowsTest, DestructiveQuestionsDefaultToNo) {
   createMarkerFile();
   sim::Simulator& device = startProgrammer();
   std::vector<uint8_t> slot(size_t(device.storage().sectorBytes()), 0x11);
   device.storage().setSector(0, slot);
+  std::fill(device.target().flash.begin(), device.target().flash.begin() + 64, 0x12);
   start();
   CoTypVar::FILENAMEARY[1] = "/some/file.hex";
+  ui.pressDefaultButton = true;
   for (const char* command : {"Prozessorlschen1", "MI_DelProgFlash", "MI_PgFileAnz4",
                               "MI_PgFileAnz16", "QPListeLoeschen_"}) {
     SCOPED_TRACE(command);
@@ -230,7 +240,137 @@ TEST_F(AppWindowsTest, DestructiveQuestionsDefaultToNo) {
     EXPECT_EQ(ui.messages[0].defaultButton, Button::No);
   }
   EXPECT_EQ(device.storage().at(0), 0x11);
+  EXPECT_EQ(device.storage().slotCount(), 16);
+  EXPECT_EQ(device.target().flash[63], 0x12);
   EXPECT_EQ(CoTypVar::FILENAMEARY[1], "/some/file.hex");
+}
+
+// Cloning: a chip read back, a blank board on the cable, Program with "Datei neu laden" ticked as
+// the dialog opens. The dialog names the chip data as its source and programs them, unless the
+// user says the file shall replace them.
+TEST_F(AppWindowsTest, ChipDataAreProgrammedUnlessTheUserReloadsTheFile) {
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
+  std::vector<uint8_t> original(0x2000);
+  for (size_t a = 0; a < original.size(); ++a) original[a] = uint8_t(a * 7 + 3);
+  std::copy(original.begin(), original.end(), device.target().flash.begin());
+  click("Einlesen1");
+  ASSERT_TRUE(MemRout::bufferHoldsChipData);
+
+  TProgAvr& dlg = windows->avr->ProgAvr;
+  std::string shownSource;
+  ui.onShow["TProgAvr"] = [&](Window&) {
+    shownSource = dlg.LSFName.caption;
+    EXPECT_TRUE(dlg.CBReloadFile.checked);
+    dlg.ChVerify.checked = true;
+    dlg.BTNPROGAVRCLICK();
+  };
+  const std::string question = Prog::reloadOverChipDataQuestion(dir.file("app.bin"));
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "the file" : "the chip data");
+    std::fill(device.target().flash.begin(), device.target().flash.end(), 0xFF);  // the next board
+    device.target().lock = 0xFF;
+    ui.messages.clear();
+    ui.pressDefaultButton = !reload;
+    if (reload) ui.answers = {Button::Yes};
+    click("Programmieren2");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, question);
+    EXPECT_EQ(ui.messages[0].kind, MsgKind::Confirmation);
+    EXPECT_EQ(ui.messages[0].defaultButton, Button::No);
+    EXPECT_EQ(shownSource, "<Daten aus dem Prozessor, nicht gespeichert>");
+    EXPECT_TRUE(dlg.LASTRUNOK) << dlg.LInfo.caption;
+    const std::vector<uint8_t> chip(device.target().flash.begin(), device.target().flash.begin() + 0x2000);
+    if (!reload) {
+      EXPECT_EQ(chip, original);  // a clone
+      EXPECT_TRUE(MemRout::bufferHoldsChipData);
+    } else {
+      EXPECT_EQ(std::string(chip.begin(), chip.begin() + 100), countingBytes(100));
+      EXPECT_EQ(chip[100], 0xFF);
+      EXPECT_FALSE(MemRout::bufferHoldsChipData);
+    }
+  }
+}
+
+// A chip whose lock bits forbid reading answers only 0xFF: the read-back says so, and the panel
+// no longer shows the title of the file that was loaded before.
+TEST_F(AppWindowsTest, AReadBackOfALockedChipSaysItAndShowsNoOldTitle) {
+  sim::Simulator& device = startWithAnAtmega8(imageWithInfoBlock(3000, 20, 0xE4, 0xD9, 0xFF, "Dimmer 4"));
+  std::fill(device.target().flash.begin(), device.target().flash.end(), 0x5A);
+  device.target().lock = 0xFC;
+  TFMain& m = *windows->FMain;
+  m.FORMACTIVATE();
+  ASSERT_NE(m.LSDataInfo.text.find("Dimmer 4"), std::string::npos);
+  TFReadAvr& dlg = windows->avr->ReadAvr;
+  click("Einlesen1");
+  EXPECT_EQ(dlg.LInfo.caption,
+            "Der Prozessor lieferte nur leere Bytes: er ist leer oder gegen Auslesen geschützt (Lock-Bits)");
+  EXPECT_EQ(m.LSDataInfo.text, "");
+  EXPECT_EQ(m.FileName.text, "<Daten aus dem Prozessor, nicht gespeichert>");
+  EXPECT_EQ(MemRout::MEMSTOPADR, 0x1FFF);
+
+  m.DEUTSCHENGLISH1CLICK();
+  dlg.FORMSHOW();
+  EXPECT_EQ(dlg.LInfo.caption, "The chip returned only empty bytes: it is blank or read-protected (lock bits)");
+  // A chip with data: the usual line.
+  device.target().lock = 0xFF;
+  click("Einlesen1");
+  EXPECT_EQ(dlg.LInfo.caption, "All Data and buffer moved !!!");
+}
+
+// Quitting while the buffer holds a copy read from a chip that was not saved asks Save / Discard
+// / Cancel; without such a copy nothing is asked.
+TEST_F(AppWindowsTest, QuittingWithUnsavedChipDataAsks) {
+  sim::Simulator& device = startWithAnAtmega8(countingBytes(100));
+  for (size_t a = 0; a < 0x2000; ++a) device.target().flash[a] = uint8_t(a);
+  TFMain& m = *windows->FMain;
+  bool canClose = false;
+  click("Einlesen1");
+  ASSERT_TRUE(MemRout::bufferHoldsChipData);
+  const std::string settings = dir.file("DefaultW.dat");
+  std::filesystem::remove(settings);
+
+  ui.messages.clear();
+  ui.pressDefaultButton = true;
+  ui.answers = {Button::Cancel};
+  m.FORMCLOSEQUERY(canClose);
+  EXPECT_FALSE(canClose);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].buttons, Buttons::SaveDiscardCancel);
+  EXPECT_EQ(ui.messages[0].defaultButton, Button::Save);
+  EXPECT_FALSE(std::filesystem::exists(settings));  // nothing of the exit ran
+
+  // Save, but the file dialog cancelled: still open.
+  ui.fileAnswers = {std::nullopt};
+  m.FORMCLOSEQUERY(canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_TRUE(MemRout::bufferHoldsChipData);
+
+  // Save into a file: the copy is safe, the program ends.
+  ui.fileAnswers = {dir.file("chip.bin")};
+  m.FORMCLOSEQUERY(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(dir.read("chip.bin").size(), 0x2000u);
+  EXPECT_EQ(uint8_t(dir.read("chip.bin")[0x123]), 0x23);
+  EXPECT_TRUE(std::filesystem::exists(settings));
+}
+
+TEST_F(AppWindowsTest, DiscardingChipDataEndsTheProgramWithoutAFile) {
+  startWithAnAtmega8(countingBytes(100));
+  bool canClose = false;
+  click("Einlesen1");
+  ASSERT_TRUE(MemRout::bufferHoldsChipData);
+  ui.answers = {Button::Discard};
+  windows->FMain->FORMCLOSEQUERY(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.fileDialogs.empty());
+
+  // Without a copy from a chip nothing is asked.
+  MemRout::CLEARMEM();
+  ui.messages.clear();
+  main.FORMCLOSEQUERY(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(AppWindowsTest, DisplayOnlyCommandsShowTheirWindows) {

@@ -1,6 +1,6 @@
 // The main window's view under the offscreen platform: every window is built, the main window
-// follows its state and is rendered to a picture (main-window.png in the build folder), and every
-// window is drawn in both languages for the gallery in docs/.
+// follows its state and is rendered to a picture (main-window.png in the build folder). The
+// gallery of every window in both languages: GalleryViewTest.cpp.
 #include "QtTestApp.h"
 
 #include "app/AppWindows.h"
@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -85,18 +87,6 @@ class MainWindowViewTest : public ::testing::Test {
  private:
   std::filesystem::path oldCwd_;
 };
-
-// Draws `w` as it is shown and stores it as docs/<name>.png; true when the file holds it.
-bool picture(QWidget* w, const std::string& name) {
-  w->show();
-  QApplication::processEvents();
-  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-  w->hide();
-  const QString path = QString::fromStdString(std::string(VARDO_SOURCE_DIR) + "/docs/" + name + ".png");
-  QImage before;
-  if (before.load(path) && before == image) return true;  // unchanged: the file stays as it is
-  return image.save(path, "PNG", 0);
-}
 
 // A binary image with a version-7 information block naming an ATmega 8.
 std::string dimmerImage() {
@@ -230,6 +220,34 @@ TEST_F(MainWindowViewTest, ClosingAModalWindowActivatesTheMainWindowAgain) {
   EXPECT_EQ(views.FMain->labelOf("MemSize")->text(), "3000 Bytes");
 }
 
+// The window's own close (and Beenden) asks first while the buffer holds a copy read from a chip:
+// Cancel keeps the program running.
+TEST_F(MainWindowViewTest, ClosingWithUnsavedChipDataAsksFirst) {
+  QtUi qtUi;
+  AppWindows windows;
+  AppViews views(windows, qtUi);
+  views.FMain->show();
+  MemRout::WRITEBYTE(0, 0x12);
+  MemRout::bufferHoldsChipData = true;
+  QMessageBox::StandardButtons buttons;
+  auto answer = [&buttons](QMessageBox::StandardButton press) {
+    QTimer::singleShot(0, [&buttons, press] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      buttons = box->standardButtons();
+      box->button(press)->click();
+    });
+  };
+  answer(QMessageBox::Cancel);
+  EXPECT_FALSE(views.FMain->close());
+  EXPECT_TRUE(views.FMain->isVisible());
+  EXPECT_EQ(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  answer(QMessageBox::Discard);
+  EXPECT_TRUE(views.FMain->close());
+  EXPECT_FALSE(views.FMain->isVisible());
+  EXPECT_TRUE(windows.FMain->closeQueried());
+}
+
 TEST_F(MainWindowViewTest, TheFaderDesksToggleTimersTickFromTheStart) {
   QtUi qtUi;
   AppWindows windows;
@@ -294,69 +312,6 @@ TEST_F(MainWindowViewTest, TheStripUnderThePanelShowsFitAndSpread) {
   EXPECT_TRUE(views.FMemMap->isVisible());
   views.FMemMap->hide();
   views.FMain->hide();
-}
-
-// Pictures of every window of the program in German and in English, with the ATmega128 example
-// loaded and the simulated programmer attached: they go to docs/ (the README shows them). The
-// drawing is deterministic, so an unchanged window rewrites nothing; the pictures keep a
-// 256-colour palette to stay small.
-TEST_F(MainWindowViewTest, EveryWindowInGermanAndEnglishForTheGallery) {
-  QtUi qtUi;
-  AppWindows windows;
-  AppViews views(windows, qtUi);
-  TFMain& main = *windows.FMain;
-  main.FORMACTIVATE();
-  CoTypVar::FILEFORMAT = RWFiles::INTSTHEX;
-  main.openDroppedFile(std::string(VARDO_SOURCE_DIR) + "/examples/atmega128-blink.hex");
-  // The shown path does not depend on where the source tree lies.
-  CoTypVar::AKTFILENAME = "/home/anna/vardo/examples/atmega128-blink.hex";
-  main.REFRESHINFO();
-
-  for (const int language : {CoVarStd::DEUTSCH, CoVarStd::ENGLISH}) {
-    const std::string suffix = language == CoVarStd::DEUTSCH ? "-de" : "-en";
-    SCOPED_TRACE(suffix);
-    if (CoVarStd::LANGUAGE != language) main.DEUTSCHENGLISH1CLICK();
-    main.StatusMsg.text = main.LKORR("Bereit");
-    views.FMain->syncFromState();
-    EXPECT_TRUE(picture(views.FMain.get(), "main-window" + suffix));
-
-    AvrDialogs& avr = *windows.avr;
-    avr.ProgAvr.SETLANGUAGE(language);
-    avr.ProgAvr.FORMSHOW();
-    avr.ProgAvr.FORMACTIVATE();
-    avr.VerifyAvr.FORMSHOW();
-    avr.ReadAvr.FORMSHOW();
-    avr.SetBlSerNr.FORMACTIVATE();
-    windows.ShowRom->RB1 = false;
-    windows.ShowRom->RB4 = true;
-    windows.ShowRom->SHOWFILEDATA();
-    windows.HelpProgKabel->SETLANGUAGE(language);
-    windows.FHlpProgSig->SETLANGUAGE(language);
-    windows.FFlashSave->SETLANGUAGE(language);
-    windows.FCopyRight->LCrVers = " 6.21";
-    windows.FProgOverDMX->SETLANGUAGE(language);
-    windows.FProgOverDMX->FORMSHOW();
-    windows.FVardo2Update->L_Info.caption = UVardo2Update::stepText(UVardo2Update::Step::Programming);
-    windows.FVardo2Update->PB_Prog = {0, 100, 40};
-    windows.FMemMap->SETLANGUAGE(language);
-    windows.FMemMap->PBMAPMOUSEMOVE(24, 3);  // the pointer on the information block
-
-    const std::pair<Window*, const char*> shots[] = {
-        {&avr.ProgAvr, "program"},          {&avr.VerifyAvr, "compare"},
-        {&avr.ReadAvr, "read"},             {&avr.SetBlSerNr, "serial-number"},
-        {windows.ShowRom.get(), "memory"},  {windows.HelpProgKabel.get(), "cable"},
-        {windows.FHlpProgSig.get(), "signature"}, {windows.FFlashSave.get(), "slot-store"},
-        {windows.FCopyRight.get(), "about"}, {windows.FProgOverDMX.get(), "dmx-program"},
-        {windows.FaderPult.get(), "fader-desk"}, {windows.FVardo2Update.get(), "firmware-update"},
-        {windows.FMemMap.get(), "memory-map"},
-    };
-    for (const auto& [window, name] : shots) {
-      WindowView* view = qtUi.viewOf(*window);
-      ASSERT_NE(view, nullptr) << name;
-      view->syncFromState();
-      EXPECT_TRUE(picture(view->widget(), name + suffix)) << name;
-    }
-  }
 }
 
 }  // namespace

@@ -101,21 +101,26 @@ TEST(QtUi, FileDialogsOpenInTheGivenFolderWithTheFilter) {
   QtUi ui;
   FileDialogRequest request;
   request.initialDir = "/tmp";
-  request.filter = "All Files (*)";
+  request.filter = "Intel HEX files (*.hex);;All files (*)";
+  request.selectedFilter = "All files (*)";
   QString directory;
   QStringList filters;
+  QString selected;
   bool asksBeforeOverwrite = true;
   whenModal([&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
     directory = dialog->directory().absolutePath();
     filters = dialog->nameFilters();
+    selected = dialog->selectedNameFilter();
     asksBeforeOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     dialog->reject();
   });
   EXPECT_FALSE(ui.saveFileDialog(request).has_value());
   EXPECT_EQ(directory, "/tmp");
-  EXPECT_EQ(filters, QStringList{"All Files (*)"});
+  EXPECT_EQ(filters, (QStringList{"Intel HEX files (*.hex)", "All files (*)"}));
+  EXPECT_EQ(selected, "All files (*)");
+  // The commands ask before a file is replaced, through the Ui: the dialog does not ask again.
   EXPECT_FALSE(asksBeforeOverwrite);
 }
 
@@ -188,6 +193,25 @@ TEST(QtUi, QtsOwnTextsAreGermanInGerman) {
   setQtLanguage(false);
   EXPECT_FALSE(qtGermanTranslationInstalled());
   EXPECT_EQ(buttonTexts(MsgKind::Error), (QStringList{"Error", "&Yes", "&No"}));
+}
+
+// A box with a short text under a long title is as wide as its title needs: the window manager
+// does not cut it.
+TEST(QtUi, AMessageBoxIsWideEnoughForItsTitle) {
+  qtTestApp();
+  QtUi ui;
+  const std::string title = "Daten zum Programmer senden - Fehler bei Datenuebertragung";
+  int boxWidth = 0;
+  int titleWidth = 0;
+  whenModal([&](QWidget* w) {
+    auto* box = static_cast<QMessageBox*>(w);
+    boxWidth = box->width();
+    titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  ui.messageBox(MsgKind::Error, "OK ?", Buttons::Ok, title);
+  EXPECT_GT(titleWidth, 300);
+  EXPECT_GT(boxWidth, titleWidth);
 }
 
 TEST(QtUi, TextsThatAreNoUtf8AreTakenAsLatin1) {

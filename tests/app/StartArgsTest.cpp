@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 namespace vardo::test {
 namespace {
 
@@ -35,6 +39,34 @@ TEST(StartArgsTest, ReadsTheCommandLine) {
     EXPECT_EQ(a.error, r.error) << line;
   }
 }
+
+TEST(StartArgsTest, TheToolkitsOwnOptionsAreNoUsageError) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(withoutToolkitOptions({"-platform", "offscreen", "fw.hex"}), Args{"fw.hex"});
+  EXPECT_EQ(withoutToolkitOptions({"--style", "fusion", "-reverse", "-style=fusion", "fw.hex"}), Args{"fw.hex"});
+  EXPECT_EQ(withoutToolkitOptions({"--bogus", "-platform", "xcb"}), Args{"--bogus"});
+  // After "--" every argument is a file name, also one that looks like an option.
+  EXPECT_EQ(withoutToolkitOptions({"--", "-reverse"}), (Args{"--", "-reverse"}));
+  EXPECT_EQ(parseStartArgs(withoutToolkitOptions({"-platform", "offscreen", "--bogus"})).error,
+            "unknown option '--bogus'");
+}
+
+#ifdef VARDO_GUI
+// A usage error is told before the toolkit starts: without a display it would abort the program.
+TEST(StartArgsTest, AUsageErrorNeedsNoDisplay) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                              std::string(VARDO_GUI) + "' --bogus 2>&1";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  const int status = ::pclose(p);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+  EXPECT_EQ(out, "vardo: unknown option '--bogus' (see vardo --help)\n");
+}
+#endif
 
 TEST(StartArgsTest, HelpSaysWhereTheFilesAre) {
   const std::string help = startHelp();

@@ -4,6 +4,7 @@
 #include "formats/RWFiles.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vardo::test {
 namespace {
@@ -76,8 +77,17 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFile) {
   main.StatusMsg.text = "old";
   main.MI_DATEI_OEFFNENCLICK();
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
-  EXPECT_EQ(ui.fileDialogs[0].initialDir, dir.path() + "/");
-  EXPECT_EQ(ui.fileDialogs[0].filter, "All Files (*)");
+  // The remembered folder is the program folder with the settings: no place for images. No image
+  // and no folder used yet: the home folder.
+  ASSERT_NE(std::getenv("HOME"), nullptr);
+  EXPECT_EQ(ui.fileDialogs[0].initialDir, std::string(std::getenv("HOME")) + "/");
+  // A filter per kind of file in the program's language, all files last; the current format's first.
+  EXPECT_EQ(ui.fileDialogs[0].filter,
+            "Intel-HEX-Dateien (*.hex *.HEX *.ihx *.ihex);;"
+            "Motorola-S-Record-Dateien (*.s19 *.s28 *.s37 *.srec *.mot *.S19 *.S28 *.S37 *.SREC *.MOT);;"
+            "Tektronix-Dateien (*.tek *.hex *.TEK *.HEX);;Binaerdateien (*.bin *.BIN);;"
+            "HEX-Dump-Dateien (*.txt *.dmp *.TXT *.DMP);;Alle Dateien (*)");
+  EXPECT_EQ(ui.fileDialogs[0].selectedFilter, "Intel-HEX-Dateien (*.hex *.HEX *.ihx *.ihex)");
   EXPECT_EQ(ui.fileDialogs[0].fileName, "");
   EXPECT_EQ(CoTypVar::AKTFILENAME, path);
   EXPECT_EQ(CoTypVar::AKTFILEPATH, dir.path() + "/images/");
@@ -85,6 +95,65 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFile) {
   EXPECT_EQ(main.MemSize.text, "64 Bytes");
   EXPECT_EQ(main.FileName.text, TFMain::shortFileName(path));
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// File dialogs open where the images are: the current image's folder, else the folder of the last
+// file chosen in any dialog, else the remembered folder; the program folder never.
+TEST_F(FileMenuTest, DialogsOpenInTheImagesFolderOrTheLastOneUsed) {
+  std::filesystem::create_directory(dir.file("images"));
+  std::filesystem::create_directory(dir.file("other"));
+  const std::string app = imageFile("images/app.hex", intelFile(0, 64));
+  const std::string merged = imageFile("other/more.hex", intelFile(0x100, 16));
+  CoTypVar::AKTFILENAME = app;
+  ui.fileAnswers.push_back(merged);
+  main.MI_DATEIHINZUFUEGENCLICK();
+  EXPECT_EQ(ui.fileDialogs.back().initialDir, dir.path() + "/images/");
+  main.MI_DATEIHINZUFUEGENCLICK();  // cancelled
+  EXPECT_EQ(ui.fileDialogs.back().initialDir, dir.path() + "/images/");
+  // Without a current image: the last folder a file was chosen in.
+  CoTypVar::AKTFILENAME.clear();
+  main.MI_DATEI_OEFFNENCLICK();
+  EXPECT_EQ(ui.fileDialogs.back().initialDir, dir.path() + "/other/");
+  // A current image whose folder is gone does not count; in English the filters are English.
+  CoTypVar::AKTFILENAME = "/gone/fw.s19";
+  CoTypVar::FILEFORMAT = RWFiles::MOTS1;
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  main.MI_SAVEDATACLICK();
+  EXPECT_EQ(ui.fileDialogs.back().initialDir, dir.path() + "/other/");
+  EXPECT_EQ(ui.fileDialogs.back().selectedFilter,
+            "Motorola S-record files (*.s19 *.s28 *.s37 *.srec *.mot *.S19 *.S28 *.S37 *.SREC *.MOT)");
+  EXPECT_EQ(ui.fileDialogs.back().filter.substr(ui.fileDialogs.back().filter.size() - 13), "All files (*)");
+}
+
+// Saving asks before an existing file is replaced; No keeps the file and shows the dialog again.
+TEST_F(FileMenuTest, SaveAsksBeforeReplacingAFile) {
+  for (int a = 0; a < 32; ++a) MemRout::WRITEBYTE(a, a);
+  CoTypVar::FILEFORMAT = RWFiles::BINFILE;
+  dir.write("old.bin", "keep me");
+  for (void (TFMain::*save)() : {&TFMain::MI_SAVEDATACLICK, &TFMain::MIDATEISPEICHERNCLICK}) {
+    ui.messages.clear();
+    ui.fileDialogs.clear();
+    ui.fileAnswers = {dir.file("old.bin"), std::nullopt};  // No (the default), then the dialog cancelled
+    (main.*save)();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Die Datei " + dir.file("old.bin") + " ist schon vorhanden.\n\nSoll sie ersetzt werden ?");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ui.messages[0].defaultButton, Button::No);
+    EXPECT_EQ(ui.fileDialogs.size(), 2u);
+    EXPECT_EQ(ui.fileDialogs[1].fileName, "old.bin");
+    EXPECT_EQ(dir.read("old.bin"), "keep me");
+  }
+  ui.fileAnswers = {dir.file("old.bin")};
+  ui.answers = {Button::Yes};
+  main.MI_SAVEDATACLICK();
+  EXPECT_EQ(dir.read("old.bin").size(), 32u);
+  EXPECT_EQ(main.StatusMsg.text, "");
+  // A new file is written without a question.
+  ui.messages.clear();
+  ui.fileAnswers = {dir.file("new.bin")};
+  main.MI_SAVEDATACLICK();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(dir.read("new.bin").size(), 32u);
 }
 
 TEST_F(FileMenuTest, CancelledOpenOnlyClearsTheStatus) {
@@ -311,7 +380,7 @@ TEST_F(QuickProgTest, ClearingAsksFirst) {
   CoVarStd::LANGUAGE = 2;
   ui.answers.push_back(Button::Yes);
   main.QPLISTELOESCHEN_CLICK();
-  EXPECT_EQ(ui.messages[1].text, "Sind Sie sicher !!!");
+  EXPECT_EQ(ui.messages[1].text, "Delete the Quick-Prog. list --> are you sure ?");
   for (int i = 1; i <= 20; ++i) {
     EXPECT_EQ(CoTypVar::FILENAMEARY[i], "");
     EXPECT_EQ(CoTypVar::FILEFORMATARY[i], 2);

@@ -42,10 +42,15 @@ class AvrDialogsViewTest : public ::testing::Test {
 
 TEST_F(AvrDialogsViewTest, ReturnInTheProgrammingDialogOpensNothing) {
   dialogs.ProgAvr.BtnSetSerNr.visible = true;  // an image with a serial-number area
-  // Should a dialog open after all, it is closed again so that the test fails instead of waiting.
+  // Should a dialog open after all, it is closed again and counted, so that the test fails
+  // instead of waiting.
+  int opened = 0;
   QTimer guard;
-  QObject::connect(&guard, &QTimer::timeout, [] {
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  QObject::connect(&guard, &QTimer::timeout, [&opened] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++opened;
+      modal->close();
+    }
   });
   guard.start(50);
   QWidget* w = shown(dialogs.ProgAvr);
@@ -58,8 +63,36 @@ TEST_F(AvrDialogsViewTest, ReturnInTheProgrammingDialogOpensNothing) {
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->text(), "Datei neu laden");
   press(w, Qt::Key_Return);
+  EXPECT_EQ(opened, 0);
   EXPECT_FALSE(dialogs.SetBlSerNr.visible);
   EXPECT_TRUE(w->isVisible());
+  // The guard does catch a dialog that opens: the serial-number button opens one.
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    if (b->text() == "Ser.Nr. einstellen") b->click();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(opened, 1);
+}
+
+// The cancel button of compare and read-back shows only while they run and ends the run.
+TEST_F(AvrDialogsViewTest, TheChipDialogsOfferCancelWhileTheyRun) {
+  dialogs.VerifyAvr.FORMSHOW();
+  QWidget* w = shown(dialogs.VerifyAvr);
+  auto cancelButton = [w]() -> QPushButton* {
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+      if (b->text() == "Abbrechen") return b;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(cancelButton(), nullptr);
+  EXPECT_FALSE(cancelButton()->isVisible());
+  dialogs.VerifyAvr.RUNNING = true;
+  dialogs.VerifyAvr.BtnCancel.visible = true;
+  qtUi.refresh(dialogs.VerifyAvr);
+  ASSERT_TRUE(cancelButton()->isVisible());
+  cancelButton()->click();
+  EXPECT_TRUE(dialogs.VerifyAvr.CANCELFLG);
+  dialogs.VerifyAvr.RUNNING = false;
 }
 
 TEST_F(AvrDialogsViewTest, TheChipDialogsIgnoreEscapeWhileTheyRun) {

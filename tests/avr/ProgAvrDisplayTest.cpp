@@ -25,7 +25,7 @@ TEST_F(ProgAvrDisplayTest, ShowsFileProcessorSizesAndSerialNumber) {
   CoTypVar::BLSERNR = 41;
   CoTypVar::BLPGNR = 7;
   dlg.SHOWAVRDATA();
-  EXPECT_EQ(dlg.LSFName.caption, "/home/user..\\..rojects/2024/device_v1.hex");
+  EXPECT_EQ(dlg.LSFName.caption, "/home/user...rojects/2024/device_v1.hex");
   EXPECT_EQ(dlg.LSFName.tooltip, CoTypVar::AKTFILENAME);  // the whole path
   EXPECT_EQ(dlg.LProz.caption, "ATMEGA 64  (FileInfo)");
   EXPECT_EQ(dlg.LProzSize.caption, "65536 Bytes");
@@ -61,7 +61,29 @@ TEST_F(ProgAvrDisplayTest, CaptionsFollowTheLanguageGivenOnly1Or2) {
   dlg.SETLANGUAGE(1);
   EXPECT_EQ(dlg.LabelProzSize.caption, "Speichergröße");
   EXPECT_EQ(dlg.BtnResetOn.caption, "AVR stoppen");
-  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Ser.Nr. einstellen");  // German in both languages
+  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Ser.Nr. einstellen");
+  EXPECT_EQ(dlg.LSerienNr.caption, "Serien-Nr.");
+}
+
+// In English the serial-number row and the dialog it opens are English too.
+TEST_F(ProgAvrDisplayTest, TheSerialNumberRowAndDialogFollowTheLanguage) {
+  dlg.SETLANGUAGE(2);
+  EXPECT_EQ(dlg.BtnSetSerNr.caption, "Set serial no.");
+  EXPECT_EQ(dlg.LSerienNr.caption, "Serial no.");
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  std::string caption, cancel, label;
+  scriptedUi.onShow["TFSetBlSerNr"] = [&](Window&) {
+    caption = serNr.Caption;
+    cancel = serNr.BtnAbbrechen.caption;
+    label = serNr.LBlSerNr;
+  };
+  dlg.BTNSETSERNRCLICK();
+  EXPECT_EQ(caption, "Set serial number");
+  EXPECT_EQ(cancel, "Cancel");
+  EXPECT_EQ(label, "Serial number");
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  dlg.BTNSETSERNRCLICK();
+  EXPECT_EQ(caption, "Seriennummer einstellen");
 }
 
 struct LkorrCase {

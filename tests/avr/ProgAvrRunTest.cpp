@@ -294,6 +294,9 @@ TEST_F(ProgRunTest, CancelStopsWithoutSecondAttemptButWritesTheFuses) {
   };
   dlg.BTNPROGAVRCLICK();
   EXPECT_EQ(dlg.LInfo.caption, kFailure);
+  // The bar stays where the run stopped instead of jumping to the end.
+  EXPECT_GE(dlg.ProgBar.position, 0x800);
+  EXPECT_LT(dlg.ProgBar.position, 0x1000);
   EXPECT_EQ(link->connects, 1);
   EXPECT_EQ(s.target().fuseLow, 0xE3);
   EXPECT_GT(chipDifferences(0, 0x2000), 0x1000);

@@ -83,6 +83,53 @@ TEST_P(ChipReadTest, AnAnswerByteLostOrChangedIsReadAgain) {
   EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Fehler beim Vergleich !!! (Lock-Bits ?!?!)");
 }
 
+// Compare and read-back of a big chip take a while: their cancel button, shown only while they
+// run, ends them at the next step.
+TEST_P(ChipReadTest, CancelEndsCompareAndReadBackAtTheNextStep) {
+  startWithPattern(21, 0x3000);
+  bufferPattern(0x3000);
+  struct Dialog {
+    Window& window;
+    avr::PushButton& cancel;
+    avr::ProgressBar& bar;
+    avr::Label& info;
+    bool& lastRunOk;
+    std::function<void()> start, press;
+    const char* cancelled;
+  };
+  TVerifyAvr& v = dialogs.VerifyAvr;
+  TFReadAvr& r = dialogs.ReadAvr;
+  const Dialog cases[] = {
+      {v, v.BtnCancel, v.VerifyBar, v.LInfo, v.LASTRUNOK, [&] { v.STARTVERIFYCLICK(); }, [&] { v.BTNCANCELCLICK(); },
+       "Vergleich abgebrochen !!!"},
+      {r, r.BtnCancel, r.VerifyBar, r.LInfo, r.LASTRUNOK, [&] { r.STARTVERIFYCLICK(); }, [&] { r.BTNCANCELCLICK(); },
+       "Einlesen abgebrochen !!!"},
+  };
+  for (const Dialog& d : cases) {
+    SCOPED_TRACE(d.window.windowName());
+    EXPECT_FALSE(d.cancel.visible);
+    bool seenWhileRunning = false;
+    scriptedUi.onProcessEvents = [&] {
+      seenWhileRunning = seenWhileRunning || d.cancel.visible;
+      if (d.cancel.visible && d.bar.position >= 0x800) d.press();
+    };
+    const int64_t readsBefore = link->answersRead;
+    d.start();
+    scriptedUi.onProcessEvents = nullptr;
+    EXPECT_TRUE(seenWhileRunning);
+    EXPECT_FALSE(d.cancel.visible);
+    EXPECT_EQ(d.info.caption, d.cancelled);
+    EXPECT_FALSE(d.lastRunOk);
+    // Stopped where it was: the rest of the 16 KiB chip was not read.
+    EXPECT_LT(d.bar.position, 0x900);
+    EXPECT_LT(link->answersRead - readsBefore, 0x1000);
+  }
+  EXPECT_FALSE(MemRout::bufferHoldsChipData);
+  // The next run starts afresh.
+  r.STARTVERIFYCLICK();
+  EXPECT_TRUE(r.LASTRUNOK);
+}
+
 TEST_P(ChipReadTest, VerifyRefusesAnImageBeyondTheChip) {
   startWithPattern(20, 0x2000);
   bufferPattern(0x2000);

@@ -55,7 +55,8 @@ TEST_F(DmxTest, FixturesOfTheImagesTypeGetTheImageAndOthersAreUntouched) {
   EXPECT_EQ(countOf(t, 248), 8u);
   ASSERT_FALSE(t.empty());
   EXPECT_EQ(t.back(), 246);
-  EXPECT_EQ(dialog.LInfo.caption, "Main-CPU starten...");
+  // The last line says the run ended, after the fixtures were sent the stop frame.
+  EXPECT_EQ(dialog.LInfo.caption, "Programmierung beendet !");
   EXPECT_EQ(dialog.ProgBar.max, 1000);
   EXPECT_EQ(dialog.ProgBar.position, 1024);
   EXPECT_EQ(dialog.PB_ProgBuffer.position, 0);
@@ -280,10 +281,11 @@ TEST_F(DmxTest, EnglishRunShowsTheEnglishSteps) {
   programOverMenu();
 
   EXPECT_EQ(dialog.Caption, "Program fixture via RS485 (DMX)");
+  // In the order things happen: the end is told only when the run has ended.
   const std::vector<std::string> expected = {"", "Start boot loader...", "Erase AVR ...", "Program AVR memory ....",
-                                             "Programming finished !"};
+                                             "Start Main-CPU..."};
   EXPECT_EQ(steps, expected);
-  EXPECT_EQ(dialog.LInfo.caption, "Start Main-CPU...");
+  EXPECT_EQ(dialog.LInfo.caption, "Programming finished !");
 }
 
 }  // namespace

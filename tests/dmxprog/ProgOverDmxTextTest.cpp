@@ -48,12 +48,12 @@ TEST(ProgOverDmxTexts, SetLanguageSwitchesCaptionsAndIgnoresOtherValues) {
 TEST(ProgOverDmxTexts, LongFileNamesAreShortened) {
   const std::string fifty = "/home/user/abcdefghijklmnopqrstuvwxyz/firmware.hex";
   ASSERT_EQ(fifty.size(), 50u);
-  EXPECT_EQ(TFProgOverDMX::shortFileName(fifty), "/home/user..\\.." + fifty.substr(14));
+  EXPECT_EQ(TFProgOverDMX::shortFileName(fifty), "/home/user..." + fifty.substr(14));
   const std::string forty(40, 'x');
   EXPECT_EQ(TFProgOverDMX::shortFileName(forty), forty);
   // Counted in characters: umlauts are not split.
   const std::string umlauts = "/ä/" + std::string(36, 'b') + "ö/z.hex";  // 45 characters
-  EXPECT_EQ(TFProgOverDMX::shortFileName(umlauts), "/ä/bbbbbbb..\\.." + std::string(29, 'b') + "ö/z.hex");
+  EXPECT_EQ(TFProgOverDMX::shortFileName(umlauts), "/ä/bbbbbbb..." + std::string(29, 'b') + "ö/z.hex");
 }
 
 TEST(ProgOverDmxTexts, WordBytesDecodeBackToTheBytes) {
@@ -78,7 +78,7 @@ TEST_F(DmxTest, FormShowFillsTheImageData) {
 
   dialog.FORMSHOW();
 
-  EXPECT_EQ(dialog.LSFName.caption, "/a/rather/..\\..e/for/the/image/file/firmware_v2.bin");
+  EXPECT_EQ(dialog.LSFName.caption, "/a/rather/...e/for/the/image/file/firmware_v2.bin");
   EXPECT_EQ(dialog.LSFName.tooltip, CoTypVar::AKTFILENAME);  // the whole path
   EXPECT_EQ(dialog.LVersNr.caption, "5");
   EXPECT_EQ(dialog.LProgDat.caption, "1000 Bytes");

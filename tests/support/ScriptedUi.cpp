@@ -19,16 +19,14 @@ Button ScriptedUi::messageBox(MsgKind kind, const std::string& text, Buttons but
     answers.pop_front();
     return b;
   }
-  switch (buttons) {
-    case Buttons::Ok: return Button::Ok;
-    case Buttons::YesNo: return Button::No;
-    default: return Button::Cancel;
-  }
+  return cautiousButton(buttons);
 }
 
 Button ScriptedUi::question(MsgKind kind, const std::string& text, Buttons buttons,
                            Button defaultButton) {
-  const Button pressed = messageBox(kind, text, buttons, {});
+  const bool byDefault = pressDefaultButton && answers.empty();
+  Button pressed = messageBox(kind, text, buttons, {});
+  if (byDefault) pressed = defaultButton;
   messages.back().defaultButton = defaultButton;
   return pressed;
 }

@@ -29,6 +29,9 @@ class ScriptedUi : public Ui {
 
   // Answers for the next message boxes, in order; without one the most cautious button is taken.
   std::deque<Button> answers;
+  // A question without a queued answer is answered with its default button (a person pressing
+  // Return) instead of the most cautious one.
+  bool pressDefaultButton = false;
   // Answers for the next file dialogs (nullopt = the user cancelled).
   std::deque<std::optional<std::string>> fileAnswers;
   // Called when a window is shown (modal or not), by window name: the test acts "inside" it.

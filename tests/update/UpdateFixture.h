@@ -42,6 +42,11 @@ class UpdateTest : public SimProgrammerTest {
     frame.setStatus = [this](const std::string& t) { statusHistory.push_back(t); };
     frame.refreshInfo = [this] { ++refreshes; };
     frame.fileNameVisible = [this] { ++fileNameVisibleCalls; };
+    // Every wait goes through the clock: count the time the status line stood empty meanwhile.
+    clock.onAdvance = [this, last = clock.now](int64_t now) mutable {
+      if (lastStatus().find_first_not_of(' ') == std::string::npos) blankStatusWaitMs += now - last;
+      last = now;
+    };
     startProgrammer();
   }
   ~UpdateTest() override { UVardo2Update::resetState(); }
@@ -90,6 +95,7 @@ class UpdateTest : public SimProgrammerTest {
   std::vector<std::string> statusHistory;
   int refreshes = 0;
   int fileNameVisibleCalls = 0;
+  int64_t blankStatusWaitMs = 0;
 };
 
 }  // namespace vardo::test

@@ -3,6 +3,7 @@
 #include "UpdateFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vardo::test {
 namespace {
@@ -10,6 +11,8 @@ namespace {
 constexpr const char* kRestarted = "VARDO neu gestartet !!!";
 // The status line while the programmer is sought and its bootloader started.
 constexpr const char* kConnecting = "Verbindung mit VARDO aufbauen";
+// The status line while the programmer restarts and is checked.
+constexpr const char* kRestarting = "VARDO wird neu gestartet ...";
 
 TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   ASSERT_EQ(programmer->firmwareVersion(), 50);
@@ -17,7 +20,7 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   const std::string path = writeFirmwareFile("VARDO2_V51.hex", image);
   ui.fileAnswers.push_back(path);
   CoTypVar::AKTFILENAME = "/old/image.hex";
-  CoTypVar::PROZTYP = 25;
+  CoTypVar::PROZTYP = 34;  // the firmware image names processor 25
   CoTypVar::FUSELOW = 0xE4;
 
   // What the window can paint: its step text each time events are let through.
@@ -25,8 +28,13 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   ui.onProcessEvents = [&] {
     if (painted.empty() || painted.back() != window.L_Info.caption) painted.push_back(window.L_Info.caption);
   };
+  const int64_t startMs = clock.now;
 
   MI_VARDO2UPDATECLICK(window, frame);
+
+  // Every wait had a status text above it.
+  EXPECT_EQ(blankStatusWaitMs, 0);
+  EXPECT_GT(clock.now - startMs, 10000);  // the waits were there: bootloader start, erase, restart
 
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
   EXPECT_EQ(window.PRGSTATUS, 0);
@@ -50,22 +58,26 @@ TEST_F(UpdateTest, WritesTheFirmwareAndTheProgrammerReportsTheNewVersion) {
   EXPECT_EQ(wordWrites(), 4u * 128u);
   EXPECT_EQ(commandsSent(246), 1u);
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
-  EXPECT_EQ(ui.fileDialogs[0].initialDir, programFolder());
-  EXPECT_EQ(ui.fileDialogs[0].filter, kFirmwareFilter);
+  // Not the program folder with the settings: none was used yet and the old image's folder does
+  // not exist, so the home folder.
+  ASSERT_NE(std::getenv("HOME"), nullptr);
+  EXPECT_EQ(ui.fileDialogs[0].initialDir, std::string(std::getenv("HOME")) + "/");
+  EXPECT_EQ(ui.fileDialogs[0].filter, "HEX-Dateien (*.HEX *.hex);;Alle Dateien (*)");
   EXPECT_EQ(ui.shownWindows, std::vector<std::string>{"TFVardo2Update"});
   EXPECT_FALSE(window.visible);
   EXPECT_EQ(window.L_Info.caption, "Speicher ist programmiert !");
   EXPECT_EQ(window.PB_Prog.max, 999);
   EXPECT_EQ(window.PB_Prog.position, 998);
 
-  const std::vector<std::string> statuses = {kConnecting, "Update  VARDO .....", "Update OK !", "        ",
+  const std::vector<std::string> statuses = {kConnecting, "Update  VARDO .....", "Update OK !", kRestarting,
                                              kRestarted};
   EXPECT_EQ(statusHistory, statuses);
   // The firmware does not stay as the current image.
   EXPECT_EQ(CoTypVar::AKTFILENAME, "");
   EXPECT_GT(MemRout::MEMSTARTADR, MemRout::MEMSTOPADR);
-  EXPECT_EQ(CoTypVar::PROZTYP, 0);
-  EXPECT_EQ(CoTypVar::FUSELOW, 0);
+  // The processor and fuses the user had stay: the update's image named none of its own for them.
+  EXPECT_EQ(CoTypVar::PROZTYP, 34);
+  EXPECT_EQ(CoTypVar::FUSELOW, 0xE4);
   EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(fileNameVisibleCalls, 1);
   EXPECT_FALSE(tap->open);
@@ -306,7 +318,8 @@ TEST_F(UpdateTest, CancelledDialogKeepsTheBufferAndRestartsTheProgrammer) {
   EXPECT_EQ(CoTypVar::AKTFILENAME, "/keep/me.bin");
   EXPECT_EQ(CoTypVar::PROZTYP, 25);
   EXPECT_EQ(commandsSent(246), 1u);
-  EXPECT_EQ(statusHistory, (std::vector<std::string>{kConnecting, "        ", kRestarted}));
+  EXPECT_EQ(statusHistory, (std::vector<std::string>{kConnecting, kRestarting, kRestarted}));
+  EXPECT_EQ(blankStatusWaitMs, 0);
   EXPECT_EQ(programmer->mode(), sim::Simulator::Mode::Application);
   EXPECT_EQ(progrout::PROGRTYP, progrout::VARDO);
 }

@@ -44,6 +44,15 @@ TEST_F(TFMemMapTest, CaptionsInBothLanguages) {
   EXPECT_EQ(map.legend[0].text, "Daten");
 }
 
+TEST_F(TFMemMapTest, ALanguageSwitchAlsoChangesTheComposedTexts) {
+  run(0, 0x100, 0x11);
+  MI_MEMMAPCLICK(map);
+  EXPECT_EQ(map.LFit, "Passt in den Prozessor");
+  map.SETLANGUAGE(2);
+  EXPECT_EQ(map.LFit, "Fits the processor");
+  EXPECT_EQ(map.LAreas, "Information block: none   Serial-number area: none");
+}
+
 TEST_F(TFMemMapTest, TheMenuCommandShowsTheMapBesideTheMainWindow) {
   run(0, 0x100, 0x11);
   CoVarStd::LANGUAGE = CoVarStd::ENGLISH;

@@ -112,6 +112,34 @@ TEST_F(ViewerTest, NoProgrammerIsReportedAndNothingRead) {
   }
 }
 
+// Opened in English, the viewer speaks English: captions, the address label, dump titles and
+// messages; German again when opened in German.
+TEST_F(ViewerTest, OpenedInEnglishTheViewerSpeaksEnglish) {
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  ui.onShow["TShowRom"] = [this](Window&) { viewer.BTNOKCLICK(); };
+  MEMORYDUMPANZEIGEN1CLICK(viewer);
+  EXPECT_EQ(viewer.BtnOk, "Exit");
+  EXPECT_EQ(viewer.Btn_Einlesen, "Read");
+  EXPECT_EQ(viewer.RB4Caption, "Loaded file");
+  EXPECT_EQ(viewer.LAdr, "High address");
+  viewer.selectSource(3);
+  EXPECT_EQ(viewer.LAdr, "Sector no.");
+  MemRout::WRITEBYTE(0, 0x41);
+  read(4, 0);
+  EXPECT_EQ(viewer.RomWin[1], "  Address   Intel HEX data of the file");
+  sim::Options silent;
+  silent.identity = sim::Identity::Silent;
+  startProgrammer(silent);
+  read(1, 0);
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"Programmer not found"});
+
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  MEMORYDUMPANZEIGEN1CLICK(viewer);
+  EXPECT_EQ(viewer.BtnOk, "Beenden");
+  EXPECT_EQ(viewer.RB4Caption, "Eingelesene Datei");
+  EXPECT_EQ(viewer.LAdr, "High-Adr");
+}
+
 TEST_F(ViewerTest, FlashNotReadyIsNoConnectionToTheVardo) {
   tap->onWrite = [this](const std::vector<uint8_t>& w) {
     if (w.size() == 1 && w[0] == 0xD9) tap->filter = [](int) { return 21; };

@@ -20,6 +20,8 @@ const char* buttonName(Button b) {
     case Button::Cancel: return "Cancel";
     case Button::Yes: return "Yes";
     case Button::No: return "No";
+    case Button::Save: return "Save";
+    case Button::Discard: return "Discard";
   }
   return "?";
 }
@@ -41,6 +43,7 @@ Button pickButton(Buttons buttons, std::optional<Button> wanted) {
     case Buttons::OkCancel: return yes ? Button::Ok : Button::Cancel;
     case Buttons::YesNo: return yes ? Button::Yes : Button::No;
     case Buttons::YesNoCancel: return yes ? Button::Yes : no ? Button::No : Button::Cancel;
+    case Buttons::SaveDiscardCancel: return yes ? Button::Save : no ? Button::Discard : Button::Cancel;
   }
   return Button::Ok;
 }

@@ -6,13 +6,22 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vardo {
 namespace {
+
+// Room for the icon and the buttons of a title bar.
+constexpr int kTitleBarButtonsWidth = 120;
 
 QMessageBox::Icon iconFor(MsgKind kind) {
   switch (kind) {
@@ -43,6 +52,8 @@ QMessageBox::StandardButton standardButton(Button button) {
     case Button::Cancel: return QMessageBox::Cancel;
     case Button::Yes: return QMessageBox::Yes;
     case Button::No: return QMessageBox::No;
+    case Button::Save: return QMessageBox::Save;
+    case Button::Discard: return QMessageBox::Discard;
   }
   return QMessageBox::NoButton;
 }
@@ -53,8 +64,26 @@ QMessageBox::StandardButtons standardButtons(Buttons buttons) {
     case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::SaveDiscardCancel: return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
+}
+
+// A message box is as wide as its text needs; a short text under a longer title would have the
+// window manager cut the title. A spacer as wide as the title (as the window manager shows it,
+// with the program's name, plus room for the title bar's buttons) keeps it whole.
+void keepTitleWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QString title = box.windowTitle();
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !title.contains(program)) title += QStringLiteral(" \u2014 ") + program;
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsWidth;
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width() * 4 / 5);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 // Ends a local event loop when the watched widget is hidden (modal views that are no QDialog).
@@ -111,6 +140,7 @@ Button QtUi::runMessageBox(MsgKind kind, const std::string& text, Buttons button
   QMessageBox box(iconFor(kind), caption.empty() ? defaultCaption(kind) : toQString(caption),
                   toQString(text), standardButtons(buttons), dialogParent());
   if (defaultButton) box.setDefaultButton(standardButton(*defaultButton));
+  keepTitleWhole(box);
   const int pressed = box.exec();
   if (wasBusy) setBusyCursor(true);
   switch (pressed) {
@@ -118,6 +148,8 @@ Button QtUi::runMessageBox(MsgKind kind, const std::string& text, Buttons button
     case QMessageBox::Cancel: return Button::Cancel;
     case QMessageBox::Yes: return Button::Yes;
     case QMessageBox::No: return Button::No;
+    case QMessageBox::Save: return Button::Save;
+    case QMessageBox::Discard: return Button::Discard;
     default: return cautiousButton(buttons);
   }
 }
@@ -127,9 +159,11 @@ std::optional<std::string> QtUi::runFileDialog(const FileDialogRequest& request,
                      toQString(request.filter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  // Saving replaces an existing file without asking, as every save command of the program does.
+  // The commands ask before an existing file is replaced (in the program's language and through the
+  // Ui, so that every front end asks the same); the dialog does not ask a second time.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setSizeGripEnabled(true);
+  if (!request.selectedFilter.empty()) dialog.selectNameFilter(toQString(request.selectedFilter));
   if (!request.fileName.empty()) dialog.selectFile(toQString(request.fileName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
@@ -200,6 +234,13 @@ void QtUi::setBusyCursor(bool busy) {
 }
 
 void QtUi::processEvents() { QCoreApplication::processEvents(); }
+
+void QtUi::progress(Window& window) {
+  if (lastProgress_.isValid() && lastProgress_.elapsed() < kProgressFrameMs) return;
+  refresh(window);
+  processEvents();
+  lastProgress_.start();
+}
 
 void QtUi::refresh(Window& window) {
   if (WindowView* view = viewOf(window)) view->syncFromState();

@@ -5,6 +5,7 @@
 #include "ui/Ui.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -49,6 +50,10 @@ class QtUi : public Ui {
   void setBusyCursor(bool busy) override;
   void processEvents() override;
   void refresh(Window& window) override;
+  // Draws and lets events through at most once per frame: a run that calls it for every page
+  // would otherwise spend more time drawing its dialog than the link needs for the page.
+  void progress(Window& window) override;
+  static constexpr int kProgressFrameMs = 25;
 
  private:
   QWidget* dialogParent() const;
@@ -60,6 +65,7 @@ class QtUi : public Ui {
   QWidget* mainWidget_ = nullptr;
   int modalDepth_ = 0;
   bool busy_ = false;
+  QElapsedTimer lastProgress_;
 };
 
 // Core texts are UTF-8; bytes that are not (titles read from images) are taken as Latin-1.
