@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run  : install what is missing, build (release) and start the program
 # make test : install what is missing, build with sanitizers and run every test
 # make install   : build (release) and install under PREFIX (default /usr/local; DESTDIR honoured)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fault campaign (by hand; a lean subset runs in `make test`): every programmer workflow of
 # vardo-cli against a fresh vardo-sim whose link loses, changes or delays bytes, or falls silent
 # at some point. After every run the simulator's saved state (--state) is compared with what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GETDATAINFO: the scan for the image information block and the two version markers.
 #include "buffer/MemRout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why a serial port could not be opened, in words a user can act on, in the language of LANGUAGE
 // (German unless 2): no such device, permission denied (with where to get access), in use by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming runs of TProgAvr against the simulated programmer and target.
 #include "AvrSimFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-process simulator behind ComRt for the AVR tests: a serial port that hands the
 // simulator's answers out on the virtual clock, can lose one chosen answer byte, and counts how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare and read-back dialogs, and the five commands of the "Prog./Lesen" menu.
 #include "AvrSimFixture.h"
 

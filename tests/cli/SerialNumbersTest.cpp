@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two vardo-cli processes that share the program folder, each programming boards on its own
 // simulated programmer, never hand out the same serial number.
 #include "cli/CliProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` into a temporary DESTDIR, then the installed programs: where they keep their
 // files (the per-user folder, the portable marker, VARDO_HOME), their help texts, and the desktop
 // entry and metainfo through the desktop's own validators, and the Debian package.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The termios serial port against a pseudo-terminal pair: line settings, bytes both ways,
 // time-outs, purge, ports that cannot be used, and a device that vanishes.
 #include "link/MemoryBridge.h"

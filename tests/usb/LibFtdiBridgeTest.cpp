@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libftdi1 backend as it runs against an FTDI chip: the fake libftdi1 with its chip model
 // (1 ms USB frames, 64-byte packets, release of received bytes at 62 or when the latency timer
 // runs out) and the simulated programmer behind it, on real time. Device choice, line settings,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for libftdi1 (and for the three libusb calls of the bridge backend's enumeration),
 // linked in place of both, with a model of the FTDI chip and the simulated programmer behind it.
