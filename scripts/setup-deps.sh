@@ -14,7 +14,7 @@ PACKAGES=(
   srecord
   nlohmann-json3-dev
   ccache
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev debhelper lintian
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-dev)
