@@ -245,7 +245,7 @@ void TProgAvr::finishRun(bool ok, int32_t snpp) {
   } else {
     LInfo.textColour = colours::Red;
     LInfo.caption = Prog::LKORR("Fehler beim Programmieren / Progr. abgebrochen !!!");
-    if (!unconfirmedStep_.empty()) LInfo.caption += " " + Prog::LKORR(unconfirmedStep_);
+    if (!unconfirmedStep_.empty()) LInfo.caption.append(" ").append(Prog::LKORR(unconfirmedStep_));
     ui().refresh(*this);
   }
 }

@@ -114,7 +114,7 @@ void readVersion7(int64_t p) {
   const std::string title = readTitle(adr);
   FILEINFO = fileInfoOf(title);
   std::string version = std::to_string(major);
-  if (APPVERSMIN > 0) version += "." + std::to_string(APPVERSMIN);
+  if (APPVERSMIN > 0) version.append(".").append(std::to_string(APPVERSMIN));
   DATAINFO = dataInfoOf(title, version);
   APPVERSNR = major;
   MAINVERSNR = major;
