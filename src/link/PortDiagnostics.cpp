@@ -14,6 +14,8 @@ namespace vardo {
 namespace {
 namespace fs = std::filesystem;
 
+// Fixed texts stay whole literals in the program (lintian reads its strings).
+std::string inLanguage(const char* de, const char* en) { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de; }
 std::string inLanguage(const std::string& de, const std::string& en) {
   return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
 }
