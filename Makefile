@@ -1,8 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run  : install what is missing, build (release) and start the program
 # make test : install what is missing, build with sanitizers and run every test
 # make install   : build (release) and install under PREFIX (default /usr/local; DESTDIR honoured)
 # make uninstall : remove what make install installed
-# make package   : build (release) and make the Debian package build/release/vardo_<version>_<arch>.deb
+# make package   : the Debian package build/release/vardo_<version>_<arch>.deb (dpkg-buildpackage, then lintian)
 # make gallery   : draw every window in German and English into docs/ (the README's gallery)
 JOBS ?= $(shell nproc)
 BUILD_TEST ?= build/test
@@ -22,10 +23,9 @@ deps:
 $(BUILD_TEST)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DVARDO_SANITIZE=ON
 
-$(BUILD_RELEASE)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release
-
-build: deps $(BUILD_RELEASE)/CMakeCache.txt
+# The release tree holds the programs only; `make test` builds the tests in its own tree.
+build: deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DVARDO_BUILD_TESTS=OFF >/dev/null
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 test: deps $(BUILD_TEST)/CMakeCache.txt
@@ -37,20 +37,24 @@ test: deps $(BUILD_TEST)/CMakeCache.txt
 	  ctest --output-on-failure -j $(JOBS)
 
 install: build
-	cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
-	@# The desktop's caches of menu entries, file types and icons (only for a live system).
-	@if [ -z "$(DESTDIR)" ]; then \
-	  command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications || true; \
-	  command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime || true; \
-	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor || true; \
-	fi
+	DESTDIR='$(DESTDIR)' bash scripts/install.sh install $(BUILD_RELEASE) $(PREFIX)
 
+# Removes what `make install` put under the same DESTDIR and PREFIX.
 uninstall:
-	@test -f $(BUILD_RELEASE)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD_RELEASE)"; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD_RELEASE)/install_manifest.txt
+	DESTDIR='$(DESTDIR)' bash scripts/install.sh uninstall $(BUILD_RELEASE) $(PREFIX)
 
-package: build
-	cd $(BUILD_RELEASE) && cpack -G DEB
+# As Debian builds it (debian/rules: Debian's build flags, full hardening, in build/debian), the
+# .deb, .buildinfo and .changes in the release folder; lintian must find no error, no warning and
+# no informational tag (debian/vardo.lintian-overrides explains the ones that do not apply).
+package: deps
+	@mkdir -p $(BUILD_RELEASE)
+	out=$$(cd $(BUILD_RELEASE) && pwd) && \
+	  base=vardo_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH) && \
+	  VARDO_DEB_DESTDIR=$$out dpkg-buildpackage -b -us -uc -j$(JOBS) \
+	    --buildinfo-option=-u$$out --buildinfo-file=$$out/$$base.buildinfo \
+	    --changes-option=-u$$out --changes-file=$$out/$$base.changes && \
+	  lintian --fail-on error,warning,info --display-info $$out/$$base.deb && \
+	  echo "package: $$out/$$base.deb"
 
 fuzz:
 	@bash scripts/setup-deps.sh --fuzz
@@ -58,7 +62,8 @@ fuzz:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-gallery: deps $(BUILD_RELEASE)/CMakeCache.txt
+gallery: deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DVARDO_BUILD_TESTS=OFF >/dev/null
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target gallery
 
 run: build

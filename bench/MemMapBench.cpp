@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory map of a full 16 MiB image: from a change of the buffer to the drawn map. Each
 // iteration changes one byte (as a load or a patch does), so the used ranges, the information
 // block and serial-number area scans, the layout and the painting all run again.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # DMX fixture programming benchmark (by hand, not part of `make test`): vardo-cli programs a
 # 32 KiB image into two fixtures of the image's device type (a third fixture of another type
 # looks on) through vardo-sim on a pseudo-terminal with real wire pacing (115200 baud 8N2). The

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fault campaign (by hand; a lean subset runs in `make test`): every programmer workflow of
 # vardo-cli against a fresh vardo-sim whose link loses, changes or delays bytes, or falls silent
 # at some point. After every run the simulator's saved state (--state) is compared with what was
@@ -10,15 +11,19 @@
 #   hang           vardo-cli still running after the time limit
 #   crash          killed by a signal, or the simulator died
 #   sanitizer      a sanitizer report in either program's output
+#   setup failed   the run's image or state could not be prepared (no workflow ran)
 #
 #   bench/faults.sh                 # the full campaign (about 1200 runs; SEEDS=n changes it)
-#   bench/faults.sh --lean          # a few runs per workflow (what `make test` runs)
+#   bench/faults.sh --lean          # a few runs per workflow (what `make test` runs), at most one
+#                                   # per core at a time
 #   JOBS=16 bench/faults.sh         # runs side by side (most of a run is the workflows' waits)
 #   FAULTS_LOG=runs.txt bench/faults.sh   # also keep one line per run
 #
 # The binaries are VARDO_CLI and VARDO_SIM, by default the sanitizer build in build/test (built
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
-# false success, or when a serial number was repeated.
+# false success, when a run could not be prepared, when a run without faults (the clean runs)
+# did not end good (a workflow that fails on a clean link says nothing about faults), or when a
+# serial number was repeated.
 #
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
@@ -112,6 +117,11 @@ one_run() {
   ln "$CLI" "$dir/vardo-cli" 2>/dev/null || cp "$CLI" "$dir/vardo-cli"
   local state=$dir/state link=$dir/link img sim_opts=() cli_args=()
   mkdir -p "$state"
+  # Any command of the preparation below that fails (an image not written, a convert that failed)
+  # makes the run a setup failure.
+  local prep_failed=0
+  set -E
+  trap 'prep_failed=1' ERR
   case $wf in
     program | program-big)
       img=$dir/image.bin
@@ -145,6 +155,13 @@ one_run() {
       cli_args=(slot-scheme 4)
       ;;
   esac
+  trap - ERR
+  set +E
+  if [[ $prep_failed == 1 ]]; then
+    echo "$wf $profile $seed setup-failed rc=- bytes-in=0"
+    echo "  kept: $dir (the run could not be prepared)"
+    return
+  fi
 
   "$SIM" --link "$link" --state "$state" --seed "$seed" "${sim_opts[@]}" "$@" >"$dir/sim.out" 2>"$dir/sim.err" &
   local sim_pid=$! i
@@ -343,7 +360,10 @@ fi
 
 LEAN=0
 [[ ${1:-} == --lean ]] && LEAN=1
-JOBS=${JOBS:-$([[ $LEAN == 1 ]] && echo 24 || echo 16)}
+# The lean subset runs inside `make test` beside other tests: one run per core at a time at most.
+CORES=$(nproc)
+JOBS=${JOBS:-$([[ $LEAN == 1 ]] && echo "$CORES" || echo 16)}
+if [[ $LEAN == 1 && $JOBS -gt $CORES ]]; then JOBS=$CORES; fi
 SEEDS=${SEEDS:-15}
 
 CLI=${VARDO_CLI:-$ROOT/build/test/tools/cli/vardo-cli}
@@ -458,5 +478,11 @@ awk '$1 == "serial" {
   repeats += $6
 }
 END { printf "repeated serial numbers in all cases: %d\n", repeats }' "$SERIAL_RESULTS"
-! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
+# Runs without faults must succeed, and every run must have been prepared.
+bad_runs=$(awk '!/^  / && (($2 == "clean" && $4 != "good") || $4 == "setup-failed")' "$RESULTS")
+if [[ -n $bad_runs ]]; then
+  echo "faults: runs that could not be prepared, or runs without faults that did not end good:" >&2
+  echo "$bad_runs" >&2
+fi
+[[ -z $bad_runs ]] && ! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
   ! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times vardo-cli convert against srec_cat on a 16 MiB image (16,777,215 random bytes):
 # Intel HEX -> binary, binary -> Intel HEX, Motorola S3 -> binary, binary -> S3, the two Intel
 # conversions again with 16-byte records (the layout avr-objcopy writes), and each conversion

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop program benchmark (by hand, not part of `make test`): the programming dialog of `vardo`,
 # driven on Qt's offscreen platform (bench/gui/GuiBench.cpp: menu "Programmieren", "Daten prüfen"
 # ticked, "Programmieren starten" pressed), programs and verifies an image through vardo-sim on a

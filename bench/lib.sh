@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts (sourced, not run): Release binaries, a work folder cleaned up
 # at exit, vardo-sim on a pseudo-terminal, and the timing lines of vardo-cli and vardo-sim.
 # The sourcing script sets `set -euo pipefail` and may set BUILD before sourcing.

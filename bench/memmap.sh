@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the memory map of a 16 MiB image, from a change of the buffer to the drawn map
 # (bench/MemMapBench.cpp, Google Benchmark, Release build in build/bench): the map window's map
 # of a random image (target: under 50 ms), the main window's strip, the snapshot alone, and the

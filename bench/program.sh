@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Programming benchmark (by hand, not part of `make test`): vardo-cli programs and verifies an
 # image through vardo-sim on a pseudo-terminal with real wire pacing (115200 baud 8N2) and device
 # busy times, and the wall time of the run is set against what the wire, the device and the

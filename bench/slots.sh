@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Slot storage benchmark (by hand, not part of `make test`): vardo-cli stores a 120 KiB image in
 # a programmer slot through vardo-sim on a pseudo-terminal with real wire pacing (115200 baud
 # 8N2) and device busy times (sector erase, page programming). The wall time of the run is set

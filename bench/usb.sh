@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # USB bridge benchmark (by hand, not part of `make test`): vardo-cli-usbsim, vardo-cli over the
 # modelled FTDI bridge (the fake libftdi1: 1 ms USB frames, 64-byte packets, bytes released at 62
 # or when the chip's latency timer runs out; 115200 baud 8N2 and the device's busy times behind

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the example images of this folder with the project's own tools: each image is written as
 # raw bytes (a small AVR program and an information block) and turned into Intel HEX by
 # vardo-cli convert, which also checks what it reads.

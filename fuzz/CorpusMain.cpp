@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over its corpus without the fuzzer: every file of the folders (or the files)
 // named on the command line goes once through LLVMFuzzerTestOneInput. Part of the ordinary tests.
 #include <algorithm>

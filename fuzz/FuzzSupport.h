@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the fuzz targets: a scratch folder for the files the code under test reads, and the
 // check that stops the run on a finding.

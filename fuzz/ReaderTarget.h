@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The body of every image-reader target: the input becomes a file, the reader loads it, and
 //  - a fault leaves an empty buffer, a success an image range inside the buffer;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: GETDATAINFO over an image. The first two bytes give the image's address (below
 // 64 KiB), the rest are its bytes. A plain byte-by-byte search for the block must find the same
 // block, and the published texts keep their limits.

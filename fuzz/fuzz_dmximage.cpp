@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the DMX image file. A file of at least 2264 bytes loads as its first record, byte
 // for byte; a shorter one leaves the image as it was; a loaded image is written and read back the same.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the COM port map "ComPortsW.TXT". Every port name resolves to a device path (or to
 // no port for names that are none); a mapped port's path comes from a line of the file.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the association file "PrzFileAssW.TXT". The first byte gives the length of the
 // image file name (up to 63), the following bytes the name, the rest is the file. Looking the name
 // up never fails; storing the current values and looking them up again gives them back, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the settings file "DefaultW.dat". Any file loads; what it gave is saved and loads
 // again to the same values.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: LOADTEKTRONICSEXT on any file (see ReaderTarget.h for what is checked).
 #include "ReaderTarget.h"
 #include "formats/Tektronix.h"

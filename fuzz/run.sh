@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target of BUILD_DIR for SECONDS each, one after the other (one job: the machine is
 # shared), and keeps the inputs that reach new code in fuzz/corpus/<target>/. A finding stops the
 # run with the target's report and the crashing input in fuzz/findings/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-icon-png FOLDER SIZE...: writes the program icon as FOLDER/<size>x<size>/apps/vardo.png
 // for each size, the hicolor theme's layout. Runs at build time under the offscreen platform.
 #include "help/QtProgramIcon.h"

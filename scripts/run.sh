@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the desktop program from a build folder with a simulated programmer attached:
 # vardo-sim serves a pseudo-terminal (its state, the stored slots and two DMX fixtures included,
 # kept in the build folder), COM1 points at it through ComPortsW.TXT in the program folder, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs. Installs nothing when all are present.
 # Works as root or through sudo. With --fuzz also what `make fuzz` needs (clang and its libFuzzer
 # runtime); the ordinary build and the tests do not need them.
@@ -13,7 +14,7 @@ PACKAGES=(
   srecord
   nlohmann-json3-dev
   ccache
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev debhelper lintian
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-gui-bench IMAGE PROCESSOR PORT: the desktop program's programming dialog driven as a person
 // drives it, on Qt's offscreen platform: the image opened, "Programmieren" chosen from the menu,
 // "Daten prüfen" ticked and "Programmieren starten" pressed. Prints the time the run took (wall

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows of the program, created once at start in their fixed order and kept until the end.
 // The main window comes first and its creation (FORMCREATE) runs before any other window exists.

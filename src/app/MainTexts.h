@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's two text tables: the captions that TFMain.SETLANGUAGE assigns and the messages
 // that TFMain.LKORR translates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main menu as data: every entry of the window definition in menu order, with caption,
 // visibility, enabled state and (for items) the handler. An item whose command does not exist yet

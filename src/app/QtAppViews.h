@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Qt views of the program's windows, created in the windows' order and registered with the Ui,
 // and the main window's activation: the first display and the return from every modal window run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the status panel, the main menu and the commands of the application shell.
 // Plain C++: the state below is what the window shows; TFMainView copies it to widgets after every

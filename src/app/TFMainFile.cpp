@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFMain: the file menu (format choice, open, save, merge), dropped files and the Quick-Prog list.
 #include "app/TFMain.h"
 

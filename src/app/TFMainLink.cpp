@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFMain: start-up, activation and close; the port choice, the connection test and the slot
 // directory (everything that talks to the programmer).
 #include "app/TFMain.h"

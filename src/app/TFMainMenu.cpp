@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFMain: which menu entry runs which handler, the keys, and the help windows.
 #include "app/TFMain.h"
 

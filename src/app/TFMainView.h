@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's Qt view: the menu bar built from TFMain::menu and the status panel. It copies
 // TFMain's state to the widgets after every handler and forwards menu choices, keys, dropped files

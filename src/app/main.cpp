@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo: the desktop program. Creates the windows once, shows the main window and runs the event
 // loop until the main window closes.
 #include "app/AppWindows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the controls of the AVR dialogs show and hold. A view copies these to its widgets; tests
 // read them directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The views of the AVR dialogs, registered with the Qt Ui for as long as this object lives.
 #include "ui/qt/QtUi.h"

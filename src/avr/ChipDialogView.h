@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common view of the compare and read-back dialogs: status line in a bevelled frame, start
 // button, progress bar, OK, and a cancel button while a run goes on.

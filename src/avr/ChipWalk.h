@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The address walk that the verify and read-back dialogs share: reads the chip from address 0 to
 // `stop` with 16-byte block reads (programmer firmware above 43) or byte reads, and hands every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "avr/ProgMenuCommands.h"
 
 #include "avr/ProgTexts.h"

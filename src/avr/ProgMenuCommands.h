@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five commands of the main menu "Prog./Lesen": erase, program, compare with buffer, set lock
 // bits, read. They follow one frame: clear the status line, (where data are needed) refuse an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message table beside the programming dialog, and the composed texts of its refusals.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copies the target chip's memory into the image buffer. The main menu opens the link and checks
 // the programmer before showing it and closes the link afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small dialog that sets the next serial number, the programmer number and the order variant
 // patched into images that reserve room for them. Its captions are German until SETLANGUAGE.

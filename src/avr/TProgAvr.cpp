@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "avr/TProgAvr.h"
 
 #include "avr/ChipWalk.h"
@@ -297,7 +298,7 @@ void TProgAvr::finishRun(bool ok, int32_t snpp) {
   } else {
     LInfo.textColour = colours::Red;
     LInfo.caption = Prog::LKORR("Fehler beim Programmieren / Progr. abgebrochen !!!");
-    if (!unconfirmedStep_.empty()) LInfo.caption += " " + Prog::LKORR(unconfirmedStep_);
+    if (!unconfirmedStep_.empty()) LInfo.caption.append(" ").append(Prog::LKORR(unconfirmedStep_));
     ui().refresh(*this);
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programming dialog: shows what is about to be programmed and, on one button, reloads the
 // image, patches the serial number, erases, programs with the algorithm of the processor family,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-number area of an image: finding it, the serial text, and patching it before the
 // chip is programmed.
 #include "avr/TProgAvr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programming dialog's view: copies TProgAvr's state to its widgets and forwards clicks.
 #include "ui/qt/QtUi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GETDATAINFO: the scan for the image information block and the two version markers; where the
 // block and the serial-number area lie.
 #include "buffer/MemRout.h"
@@ -119,7 +120,7 @@ void readVersion7(int64_t p) {
   const std::string title = readTitle(adr);
   FILEINFO = fileInfoOf(title);
   std::string version = std::to_string(major);
-  if (APPVERSMIN > 0) version += "." + std::to_string(APPVERSMIN);
+  if (APPVERSMIN > 0) version.append(".").append(std::to_string(APPVERSMIN));
   DATAINFO = dataInfoOf(title, version);
   APPVERSNR = major;
   MAINVERSNR = major;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map of the image buffer: the runs of stored bytes (the used ranges), where the
 // information block and the serial-number area lie, and the CRC-32 of a range. The ranges come

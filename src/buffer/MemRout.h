@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MemRout: the 16 MiB image buffer with the address range written since the last clear, and the
 // scan for the information block that firmware images carry (GETDATAINFO) with the variables

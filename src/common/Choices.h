@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Values that the design of this system leaves open and that two sides must agree on: the
 // program and the simulated programmer (vardo-sim), or the Intel HEX reader and the scrambler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SHA-256 (FIPS 180-4), for the production record: the digest of an image file and of the bytes
 // programmed into a chip, written as 64 lower-case hexadecimal digits as sha256sum prints them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main-menu command "Prog. ueber DMX" (MI_ProgOverDMX): refuse an empty buffer, open the link,
 // check the programmer, show TFProgOverDMX, close the link, refresh the main window. The main

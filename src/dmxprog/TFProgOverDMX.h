@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TFProgOverDMX: reprograms lighting fixtures over their DMX line. The programmer sends the
 // bootloader frame that makes every fixture of the image's device type enter its bootloader, opens

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DMX programming dialog's view: copies TFProgOverDMX's state to its widgets and forwards
 // clicks and the check box.

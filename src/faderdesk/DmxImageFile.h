@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DMX image and its file: 566 entries of 32-bit signed integers, stored as one record of
 // 2264 bytes, each entry little-endian in index order, no header.

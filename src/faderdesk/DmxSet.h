@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DMX values set from a script (vardo-cli dmx-set): the programmer puts them on the DMX line and
 // keeps sending them until the caller lets go.

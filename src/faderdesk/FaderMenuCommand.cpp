@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "faderdesk/FaderMenuCommand.h"
 
 #include "link/ComRt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main-menu command "Fader-Pult" (MI_FaderPult): open the link, check the programmer, show
 // the fader desk, close the link, refresh the main window. The main window gives it what it needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TF_FaderPult: the model routines, opening and closing, and the send timer.
 #include "faderdesk/TF_FaderPult.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fader desk: 24 faders over a bank of 24 consecutive DMX channels, a blackout button, a fade
 // ramp, two automatic toggles and four quick images. Plain C++: the fields below are what the

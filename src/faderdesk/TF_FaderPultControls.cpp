@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TF_FaderPult: blackout, fade, the two automatic toggles and the quick images.
 #include "faderdesk/TF_FaderPult.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fader desk's Qt view: 24 vertical sliders (255 at the top) with their channel and value
 // labels, the spin edits, toggle buttons and buttons of the desk, and the three QTimers that call

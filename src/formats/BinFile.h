@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binary files (format code BINFILE): the raw bytes of the image, no header.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filters of the image file dialogs, in the language of the messages (English for LANGUAGE 2,
 // German otherwise), in the toolkit's form "Name (*.a *.b);;Name (*.c)".

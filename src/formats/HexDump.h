@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hex-dump files (format code HEXFILE): a text listing of addresses and byte values.
 #include <cstdint>

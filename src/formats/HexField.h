@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hexadecimal helpers every reader and writer of image files shares: the fixed-position field
 // conversion of the readers and DECHEX, the six-digit formatter of the writers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX files (format codes INTSTHEX and INTEXHEX), including the scrambled variant that
 // starts with a marker line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffered line reader of the text image formats (Intel HEX, Motorola, Tektronix, hex dump)
 // and its counterpart for the writers. Lines are read from a large buffer, never byte by byte from

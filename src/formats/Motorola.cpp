@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/Motorola.h"
 
 #include "buffer/MemRout.h"
@@ -65,7 +66,7 @@ std::optional<MotorolaFault> readRecord(std::string_view line) {
     data[i] = static_cast<uint8_t>(*b);
     sum += *b;
   }
-  MemRout::WRITEBYTES(static_cast<int32_t>(*address), data, static_cast<int32_t>(i));
+  if (i > 0) MemRout::WRITEBYTES(static_cast<int32_t>(*address), data, static_cast<int32_t>(i));
   if (i < n) return MotorolaFault::DataByte;
   std::optional<uint32_t> checksum = hexByteField(line, 2 * *count + 3);
   if (!checksum || ((sum + *checksum) & 0xFF) != 0xFF) return MotorolaFault::Checksum;

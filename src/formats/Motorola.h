@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Motorola S-record files (format codes MOTS1, MOTS2, MOTS3).
 #include <cstdint>

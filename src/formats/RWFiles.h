@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RWFiles: every load of an image file into the image buffer and every save of the buffer goes
 // through LOADFILE and SAVEFILE, which pick the reader or writer of a format code from one table.

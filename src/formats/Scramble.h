@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scrambled variant of Intel HEX files: a marker line, then every line of more than three
 // characters shifted character by character by a key stream that runs on through the whole file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tektronix hex files: standard (format code TEKTHEX) and extended (TEKTEXHEX).
 #include <string>

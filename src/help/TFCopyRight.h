@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about box: program icon, "AVR - Programmer" and the version that the main window copies
 // into LCrVers before showing it. Its texts are the same in both languages.

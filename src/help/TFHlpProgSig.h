@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixed description of the information block that firmware images carry (marker, version,
 // processor code, fuse bytes, programming parameters, title), in German and in English.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signature help window: the German description of the image information block.
 #include "ui/qt/QtUi.h"

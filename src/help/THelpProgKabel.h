@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pin-out of the programming cable: for each of the six lines the pin on the programmer plug,
 // on the needle adapter and on the Sub-D socket. Captions in German and English; the view draws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cable pin-out window: a table of the six lines and drawings of the three connectors.
 #include "ui/qt/QtUi.h"

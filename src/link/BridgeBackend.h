@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seven operations of the USB bridge driver that D2XXUnit wraps. The program uses the
 // libftdi1 backend; tests and the in-process simulator install their own. Each call returns a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one byte pipe between the PC and the programmer: the programmer's USB bridge when one with a
 // known description is attached, else the serial COM port. Nothing here reports an error: a

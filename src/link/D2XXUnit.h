@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The USB bridge access under ComRt: each bridge driver call as one operation with a D2XX status
 // result (0 = FT_OK), the device handle, the fixed transfer buffers and the description buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's USB bridge backend on libftdi1: FTDI devices (vendor id 0x0403, any product id)
 // found through libusb, described by their USB product string. libftdi reads only when asked, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An in-process USB bridge driver for tests and the simulator: attached devices with their
 // descriptions and receive queues, and the writes each device got. Devices can be unplugged and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The COM port map: "COM1" ... "COM10" to device paths through "ComPortsW.TXT" in the program
 // folder, one "COMn=/dev/..." line per port. Keys in any letter case ("com3="), a UTF-8

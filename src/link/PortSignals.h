@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exclusive-use flag of the serial device in use must be cleared on every way out of the
 // process: a pseudo-terminal keeps the flag after the last close, and a run killed by Ctrl-C or

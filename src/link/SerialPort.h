@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial-port facility under ComRt: one port object that connects to a named port, is
 // configured for a baud rate with 8 data bits, no parity, two stop bits and no flow control,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial port on POSIX termios: raw, 8 data bits, no parity, two stop bits, no flow control,
 // RTS and DTR on. Receives wait with poll() in real time. A port that cannot be opened, locked or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Block types of the byte transport, shared with the programmer protocol.
 #include <array>

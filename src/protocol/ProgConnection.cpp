@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synchronisation, identification and the AVR commands of the programmer.
 #include "protocol/progrout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DMX commands: the programmer's 512-channel buffer and output, the fixtures' bootloader
 // frames, the byte tunnel to their bootloader, and the start of the programmer's own bootloader.
 #include "buffer/MemRout.h"

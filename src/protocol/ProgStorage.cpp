@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The storage commands: slot scheme, sector erase, sequential flash writes and reads, the slot
 // check, the slot directory and the programmer's RAM.
 #include "link/ComRt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // progrout: the programmer's command set over the ComRt byte pipe. The PC is always the master:
 // it sends a command byte (0xC0..0xFF) with its arguments and, for commands that have one, reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings globals and their start-of-process values.
 #include "settings/CoTypVar.h"
 

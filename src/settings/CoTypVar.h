@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CoTypVar: the processor catalogue, the settings globals with their file "DefaultW.dat", the
 // Quick-Prog list and the journals ("HistoryW.TXT", "LogW.TXT", "PrzFileAssW.TXT").

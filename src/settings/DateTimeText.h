@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The date and time texts of the history journal and of the serial-number patching: the short
 // date and the long time format of the user's locale (LC_TIME), e.g. "05.03.2024" and "09:05:07"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "DefaultW.dat": 97 lines, one value each, CR LF.
 #include "settings/DefaultData.h"
 

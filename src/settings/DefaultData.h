@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces of LOADDEFAULTDATA and SAVEDEFAULTDATA, for the tools that show or check a settings
 // file without creating one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where file dialogs open: the folder of the current image, else the last folder a file was chosen
 // in, else the remembered file folder (AKTFILEPATH), else the home folder. Never the program

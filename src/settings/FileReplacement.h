@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing a file so that it holds either all of the old bytes or all of the new ones: the bytes
 // go to a temporary file in the target's folder, which is flushed to the disk and renamed over

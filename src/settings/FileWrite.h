@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the files of the program folder: whole-file replacement and appending, both reporting
 // failure as false instead of throwing, so that no caller fails because a journal cannot be written.

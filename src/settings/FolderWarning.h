@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the user is told when a file of the program folder cannot be written: once per run that
 // files there cannot be written at all (a folder that takes no files, a read-only file, a folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text journals "HistoryW.TXT" and "LogW.TXT": one CR LF line appended per call.
 #include "settings/CoTypVar.h"
 #include "settings/DateTimeText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program folder: settings, journals, the association file, DMX images, the port map, the
 // link log and the marker "qm.txt" live there. Which folder that is:

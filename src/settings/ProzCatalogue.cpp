@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor catalogue: one table, looked up by code.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "PrzFileAssW.TXT": per image file the format, processor and fuses it was last programmed with,
 // as 276-byte records (little-endian numbers, no header).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Quick-Prog list: the twenty files programmed last, newest first, each name once.
 #include "settings/CoTypVar.h"
 #include "settings/TextLimit.h"

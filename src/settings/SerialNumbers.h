@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Serial numbers that stay unique when several processes share the program folder (the program
 // and vardo-cli, or two vardo-cli runs): the counter in the settings file is the one that counts.

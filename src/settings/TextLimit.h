@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the settings are limited in bytes, cut at a UTF-8 character boundary.
 #include <cstddef>

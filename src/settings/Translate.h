@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The translation scheme of the bilingual windows. German is the language the texts are written
 // in; a window's messages pass through its LKORR with its own table of German/English pairs, and

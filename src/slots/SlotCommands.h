@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's slot commands: storing the current image in slot 1 .. 16, erasing all slots,
 // and switching the programmer between 4 and 16 slots. The main window gives them what they need

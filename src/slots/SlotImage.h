@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a programmer slot receives: the 40-byte slot header built from the image buffer, the
 // settings and the image information block, the last image address streamed after it, and the

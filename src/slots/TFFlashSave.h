@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TFFlashSave: the dialog that stores the current image in a programmer slot and erases the
 // programmer's storage, with a progress bar and a cancel button. It is shown without being modal

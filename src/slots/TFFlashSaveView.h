@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The slot transfer dialog: task title, progress bar, current step and the cancel button. It has
 // no close icon; Escape presses the cancel button. While a task runs it is shown without a loop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every wait and every time-out of the program goes through the clock, so that tests can run
 // long workflows on virtual time.

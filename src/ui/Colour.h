@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours that window state gives its labels (font and background). A view turns them into
 // palette colours; `isDefault` means "whatever the theme gives this control".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one door to what needs a person or the event loop: message boxes, file dialogs, showing
 // other windows, the busy cursor and "process pending events". The desktop program implements it

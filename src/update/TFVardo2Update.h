@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TFVardo2Update: replaces the programmer's own firmware through the programmer's bootloader,
 // which the PC speaks to directly over the link: presence query, page size, erase, the image as

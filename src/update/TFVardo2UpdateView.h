@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The firmware update window's view: the current step, centred, and the progress bar.
 #include "ui/qt/QtUi.h"

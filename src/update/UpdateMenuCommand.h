@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main-menu command "VARDO  update" (MI_Vardo2Update): restart the programmer into its
 // bootloader, let the user pick a firmware file, write it with TFVardo2Update, and restart the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line layouts of the hex-dump viewer: a label, 16 bytes in hexadecimal and the same bytes
 // as characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a memory map of the image buffer draws, without any toolkit: the addresses it shows (the
 // selected processor's memory from address 0, widened to data beyond it; for a generic CPU or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TFMemMap: the memory map of the image buffer, a window beside the main window (not modal). The
 // selected processor's flash is drawn as rows of cells scaled to the window (for a generic CPU the

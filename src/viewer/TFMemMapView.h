@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map's Qt view: the texts above the map, the map with its address labels, the legend,
 // the pointer line and "Schliessen". While it is shown it asks the window four times a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TShowRom: the modal hex-dump window over four sources: the target's program memory
 // ("CPU-Flash"), the programmer's working memory ("CPU-RAM"), one sector of the programmer's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hex-dump window: the dump in a fixed-pitch text box, the four sources, the block or sector
 // number, "Einlesen" and "Beenden".

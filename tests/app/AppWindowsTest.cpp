@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows wired into the main menu: which commands a person is offered under which
 // conditions, and a few commands run through the real menu against the in-process simulator.
 #include "MainWindowFixture.h"

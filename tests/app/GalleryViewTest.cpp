@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window as a user sees it, in German and in English (the gallery's pictures, drawn into
 // the build folder): each picture holds a drawn window, its title and a known text are in the
 // right language, and no text of any window is in the other language.

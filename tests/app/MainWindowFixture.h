@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window on clean process state: a fresh program folder that is also the working
 // folder, the scripted Ui, virtual time, a USB bridge without devices, and (on demand) the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's view under the offscreen platform: every window is built, the main window
 // follows its state and is rendered to a picture (main-window.png in the build folder). The
 // gallery of every window in both languages: GalleryViewTest.cpp.

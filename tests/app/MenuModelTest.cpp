@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu as data: what a person is offered, and where added entries go.
 #include "app/MenuModel.h"
 

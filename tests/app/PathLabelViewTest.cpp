@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File paths in rows of limited room: as much of the path as fits, cut at folder boundaries, the
 // whole path as tooltip.
 #include "QtTestApp.h"

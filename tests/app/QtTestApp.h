@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One QApplication for every view test of the test_views program, made on first use and destroyed
 // when the tests are over, still inside main: a QApplication torn down among the exit handlers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt Ui: message boxes of each kind and button set, file dialogs, the busy cursor and modal
 // windows through their registered views.
 #include "QtTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file menu, dropped files and the Quick-Prog list, with a scripted Ui.
 #include "MainWindowFixture.h"
 

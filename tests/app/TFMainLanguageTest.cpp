@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language switch and the captions of the main window in both languages.
 #include "MainWindowFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status panel and the menu states that REFRESHINFO computes from the shared state.
 #include "MainWindowFixture.h"
 

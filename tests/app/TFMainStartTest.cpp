@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, activation, close, the port choice, the connection test and the slot directory,
 // against the in-process simulator.
 #include "MainWindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AVR dialogs' views under the offscreen platform: what Return and Escape do in them.
 #include "app/QtTestApp.h"
 

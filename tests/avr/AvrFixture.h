@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clean process state for the AVR dialog tests: buffer, settings, protocol, link, language, a
 // temporary program folder, a fixed date and time, a scripted Ui and a virtual clock.

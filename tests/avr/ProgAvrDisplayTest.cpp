@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the programming dialog shows before a run, its captions and its message table, and where
 // the menu commands go.
 #include "AvrFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming runs of TProgAvr against the simulated programmer and target.
 #include "AvrSimFixture.h"
 
@@ -356,11 +357,13 @@ TEST_F(ProgRunTest, AnAnswerByteLostDuringTheVerifyIsReadAgain) {
     makeImage(21, 0, 0x400);
     TProgAvr& dlg = dialogs.ProgAvr;
     dlg.ChVerify.checked = true;
+    const int64_t dropped = link->droppedAnswers;
     scriptedUi.onProcessEvents = [&] {
       // Well into the compare: one answer byte is lost.
       if (dlg.LInfo.caption == "Daten prüfen ...." && dlg.ProgBar.position == 0x200) link->dropAnswer = link->answersRead + 3;
     };
     dlg.BTNPROGAVRCLICK();
+    EXPECT_EQ(link->droppedAnswers - dropped, 1);  // the loss happened, once
     EXPECT_EQ(dlg.LInfo.caption, kSuccess);
     EXPECT_EQ(s.target().lock, 0xFC);
     scriptedUi.onProcessEvents = nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-process simulator behind ComRt for the AVR tests: a serial port that hands the
 // simulator's answers out on the virtual clock, can lose one chosen answer byte, and counts how
@@ -20,6 +21,8 @@ struct SimLinkState {
   int64_t answersRead = 0;
   // The answer byte with this number (counted from 1 over the whole test) is lost once.
   int64_t dropAnswer = 0;
+  // Answer bytes lost so far: a test of the loss checks that it happened.
+  int64_t droppedAnswers = 0;
 };
 
 class SimPort : public SerialPort {
@@ -39,6 +42,7 @@ class SimPort : public SerialPort {
     for (;;) {
       const int b = receiveOne(timeoutMs);
       if (b < 0 || ++s_->answersRead != s_->dropAnswer) return b;
+      ++s_->droppedAnswers;
     }
   }
   void purge() override { s_->sim->discard(nowNs()); }

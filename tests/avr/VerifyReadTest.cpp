@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compare and read-back dialogs, and the five commands of the "Prog./Lesen" menu.
 #include "AvrSimFixture.h"
 
@@ -64,6 +65,7 @@ TEST_P(ChipReadTest, AnAnswerByteLostOrChangedIsReadAgain) {
   bufferPattern(0x3000);
   link->dropAnswer = link->answersRead + 700;
   dialogs.VerifyAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(link->droppedAnswers, 1);
   EXPECT_EQ(dialogs.VerifyAvr.LInfo.caption, "Daten stimmen mit Puffer ueberein !!!");
 
   s.faults() = sim::Faults({0, 1e-3, 0, -1, 7});
@@ -74,6 +76,7 @@ TEST_P(ChipReadTest, AnAnswerByteLostOrChangedIsReadAgain) {
 
   link->dropAnswer = link->answersRead + 900;
   dialogs.ReadAvr.STARTVERIFYCLICK();
+  EXPECT_EQ(link->droppedAnswers, 2);
   EXPECT_TRUE(dialogs.ReadAvr.LASTRUNOK);
   for (int32_t a = 0; a < 0x3000; ++a) ASSERT_EQ(MemRout::READBYTE(a), patternByte(a)) << a;
 

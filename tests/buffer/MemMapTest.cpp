@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The used ranges of the image buffer, the places of the information block and the serial-number
 // area, and the CRC-32 of a range.
 #include "buffer/MemMap.h"

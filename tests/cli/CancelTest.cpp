@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C and SIGTERM during vardo-cli's programmer commands: the first signal cancels the run at
 // its next safe point (exit 130), a second one ends the process at once; either way the serial
 // device is left free for the next run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running vardo-cli (path in VARDO_CLI) and vardo-sim (VARDO_SIM) as processes of their own, on
 // a pseudo-terminal, in real time. vardo-cli keeps its settings and journals in the folder of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built vardo-cli (path in VARDO_CLI) for info and convert.
 #include "support/ScriptedUi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli as a production line uses it: one language rule for every command, the plan before
 // the device changes, processors by name, the JSON report, why a port could not be used, and
 // board after board with --repeat. Against vardo-sim on a pseudo-terminal, in real time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production record of vardo-cli program (--record, --operator, --expect-sha256) and its
 // summary (vardo-cli record), against vardo-sim on a pseudo-terminal; the digests checked with
 // sha256sum, the programmed bytes against a read-back of the chip.

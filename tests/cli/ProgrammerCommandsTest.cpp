@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli's programmer commands (path in VARDO_CLI) against vardo-sim (VARDO_SIM) on a
 // pseudo-terminal, in real time.
 #include "cli/CliProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial numbers at a production line: two vardo-cli processes that share the program folder,
 // each programming boards on its own simulated programmer, never hand out the same number and
 // each names the number its chip holds; a number that cannot be reserved (a full or read-only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli's slot commands against vardo-sim: the slot scheme switches every time, and a store
 // uses the program's settings as the program does.
 #include "cli/CliProcess.h"

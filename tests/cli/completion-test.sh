@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of vardo-cli (packaging/bash-completion/vardo-cli) against the built
 # vardo-cli: commands, options, format names, processor names, COM names.
 # Usage: completion-test.sh COMPLETION-FILE VARDO-CLI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 against the published test vectors and against sha256sum.
 #include "common/Sha256.h"
 #include "support/ScriptedUi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixture programming against the in-process simulator: a clean process state with a fresh
 // program folder, the scripted Ui, virtual time, no USB bridge, a simulated programmer on COM1

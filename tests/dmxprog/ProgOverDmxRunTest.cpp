@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming fixtures over DMX, end to end against the simulated programmer and its fixtures.
 #include "DmxFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DMX programming dialog's texts, captions, file-name display and word encoding.
 #include "DmxFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The images of examples/ as a first-time user programs them: through the program's menu into
 // the simulated programmer that `make run` starts (an ATmega128 target, two fixtures of device
 // type 7 with an ATmega8 running version 1), on virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DMX image file: layout, short and long files, missing files, clamping by the desk.
 #include "FaderFixture.h"
 

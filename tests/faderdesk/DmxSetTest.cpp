@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DMX values set from a script: they reach the programmer's DMX buffer and stay on the line until
 // the caller lets go.
 #include "FaderFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desk end to end: the menu command opens it against the in-process programmer, the send
 // timer puts the image into the programmer's DMX buffer, and closing keeps the image.
 #include "FaderFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fader desk on clean process state: a fresh program folder, the scripted Ui, virtual time, a
 // USB bridge without devices and the in-process simulator on COM1; plus a driver that runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desk's model without the link: faders and values, labels, blackout, toggles, quick images.
 #include "FaderFixture.h"
 

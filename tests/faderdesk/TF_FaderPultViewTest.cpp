@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fader desk's view under the offscreen platform: sliders show values with 255 at the top,
 // a moved slider reaches the desk, the QTimers follow the desk's timers, and closing the dialog
 // with its own close control runs the desk's closing steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image files at the edges of the 16 MiB buffer and of each format's address width: a byte that
 // the buffer cannot keep ends the read with the reader's address fault (nothing is dropped
 // silently), long records load whole, writers never wrap an address, and a binary file fills the

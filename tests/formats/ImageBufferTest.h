@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base of the format tests: a fresh image buffer, English messages and a temporary folder for
 // every test, and small helpers to put bytes into the buffer and read them back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every writer replaces its file whole or not at all: a size limit (a full disk) in the middle of
 // a save leaves the old file as it was and no temporary file behind.
 #include "formats/RWFiles.h"

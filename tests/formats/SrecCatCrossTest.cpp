@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cross-checks with srec_cat (Debian srecord): files our writers produce read back in srec_cat
 // with the same bytes at the same addresses, and files srec_cat produces load into our buffer
 // with the same bytes at the same addresses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cable pin-out, the signature help and the about box, and how the main window opens them.
 #include "app/TFMain.h"
 #include "help/TFCopyRight.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ComRt over the USB bridge (in-process bridge driver): device choice, the link log, buffering,
 // the receive time-out, failure and recovery after unplugging.
 #include "link/MemoryBridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ComRt over the serial port: what it asks of the port object, the block framing, the port
 // names, the start-up deletion of "COM" files.
 #include "link/MemoryBridge.h"

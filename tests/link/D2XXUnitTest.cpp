@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // D2XXUnit: the 49-character description rule, the transfer buffer limit and the error box.
 #include "link/D2XXUnit.h"
 #include "link/MemoryBridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the link tests: a recording serial port double, and a fixture that starts
 // every test in a fresh working folder with clean link state.

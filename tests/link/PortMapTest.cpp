@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The COM port map "ComPortsW.TXT" in the program folder.
 #include "link/PortMap.h"
 #include "link/LinkFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The termios serial port against a pseudo-terminal pair: line settings, bytes both ways,
 // time-outs, purge, ports that cannot be used, and a device that vanishes.
 #include "link/MemoryBridge.h"
@@ -17,6 +18,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace vardo::test {
@@ -234,6 +236,42 @@ TEST_F(TermiosPortTest, AClosedPortSaysWhy) {
             "permission denied (install the udev rules from packaging/ or add the user to the group dialout)");
   CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
   EXPECT_EQ(portErrorText(EBUSY), "von einem anderen Programm belegt");
+}
+
+// Permission denied says where access comes from: the installed udev rules when there are, those of
+// packaging/ otherwise, and for a serial port of the PC itself only the group dialout.
+TEST_F(TermiosPortTest, PermissionHintFitsThePortAndTheInstallation) {
+  const std::string rules = "/usr/lib/udev/rules.d/60-vardo.rules";
+  struct Case {
+    const char* device;
+    std::string rulesFile;
+    std::string english;
+  };
+  const Case cases[] = {
+      {"/dev/ttyUSB0", rules,
+       "permission denied (the udev rules " + rules +
+           " give access to the logged-in user and the group dialout: plug the programmer in again, or add the "
+           "user to the group dialout)"},
+      {"/dev/ttyUSB0", "",
+       "permission denied (install the udev rules from packaging/ or add the user to the group dialout)"},
+      {"/dev/ttyS0", rules, "permission denied (add the user to the group dialout)"},
+      {"/dev/ttyS3", "", "permission denied (add the user to the group dialout)"},
+  };
+  CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
+  for (const Case& c : cases) EXPECT_EQ(portErrorText(EACCES, c.device, c.rulesFile), c.english) << c.device;
+  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
+  EXPECT_EQ(portErrorText(EACCES, "/dev/ttyS0", rules), "Zugriff verweigert (den Benutzer in die Gruppe dialout aufnehmen)");
+  EXPECT_THAT(portErrorText(EACCES, "/dev/ttyUSB0", rules), ::testing::HasSubstr("die udev-Regeln " + rules));
+
+  // The rules of an installation lie in <prefix>/lib/udev/rules.d beside <prefix>/bin.
+  std::filesystem::create_directories(dir.file("usr/bin"));
+  EXPECT_EQ(udevRulesBeside(dir.file("usr/bin")), "");
+  std::filesystem::create_directories(dir.file("usr/lib/udev/rules.d"));
+  dir.write("usr/lib/udev/rules.d/60-vardo.rules", "# rules\n");
+  EXPECT_EQ(udevRulesBeside(dir.file("usr/bin")), dir.file("usr/lib/udev/rules.d/60-vardo.rules"));
+  EXPECT_EQ(udevRulesBeside(dir.file("usr/bin/")), dir.file("usr/lib/udev/rules.d/60-vardo.rules"));
+  // The test program is no installation.
+  EXPECT_EQ(installedUdevRules(), "");
 }
 
 // A device the user may not open: as root, only an unprivileged user meets the refusal, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DMX, tunnel and bootloader-start commands, byte for byte on a recording link.
 #include "RecordingLink.h"
 

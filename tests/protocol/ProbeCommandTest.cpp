@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli probe on a pseudo-terminal served by the simulated programmer, in real time.
 #include "Simulator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording serial port for the protocol tests: every write is kept (one entry per send, so
 // that block writes can be told from single bytes), and answers come from a script that sees each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers that come twice: ordinary commands trust the order of question and answer, so a
 // doubled answer is taken by the next command; the next synchronisation drops it and the
 // connection is sound again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The protocol against the in-process simulated programmer, on virtual time. The port between
 // them can change the answer to chosen storage block frames, to inject checksum mismatches.

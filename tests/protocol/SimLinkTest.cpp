@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer commands end to end against the in-process simulated programmer.
 #include "SimLink.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The storage commands, byte for byte on a recording link.
 #include "RecordingLink.h"
 

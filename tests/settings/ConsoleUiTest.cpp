@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli's console Ui and its settings command. The console Ui is compiled into vardo-cli only,
 // so its source is compiled here directly.
 #include <gtest/gtest.h>

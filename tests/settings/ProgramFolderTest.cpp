@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which folder holds the settings and journals: $VARDO_HOME, the program's own folder with the
 // marker vardo.portable beside it, or the per-user folder under $XDG_DATA_HOME or ~/.local/share.
 #include "settings/ProgramFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reserving serial numbers in the settings file: what refuses a reservation, and what a number
 // set by hand does.
 #include "settings/DefaultData.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clean settings state over a temporary program folder, with a scripted Ui that records what the
 // user would be told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-sim as a process: the program's own serial port talks to it through the symlinked pty.
 #include "SimTestHelpers.h"
 #include "link/ComRt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PC-side byte sequences for driving the simulator directly, written from the command set.
 #include "Simulator.h"

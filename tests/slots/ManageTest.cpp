@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Erasing all slots and switching between 4 and 16 slots, against the simulated programmer.
 #include "SlotFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing the current image in a programmer slot, end to end against the simulated programmer.
 #include "SlotFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks that must run in a process of their own: under a limit on the size of files written
 // (a full disk without filling one), or as an unprivileged user (the tests run as root in CI, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test doubles for the Ui and the clock: a Ui that records everything shown and answers from a
 // queue, and a clock that moves only when the code under test sleeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Workflow tests against the in-process simulated programmer: a clean process state with a fresh
 // program folder (also the working folder, where the link log goes), the scripted Ui, virtual

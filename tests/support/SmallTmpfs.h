@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real file system that fills up: a tmpfs of a few pages mounted on a fresh folder for the
 // lifetime of the object (needs root, or CAP_SYS_ADMIN, as in CI's container). Tests skip, with

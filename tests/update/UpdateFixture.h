@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer's firmware update against the in-process simulator: a clean process state with a
 // fresh program folder, the scripted Ui, virtual time, no USB bridge, a simulated programmer on

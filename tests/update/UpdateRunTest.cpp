@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer's firmware update from the main menu, end to end against the simulated
 // programmer and its bootloader.
 #include "UpdateFixture.h"

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libftdi1 backend as it runs against an FTDI chip: the fake libftdi1 with its chip model
 // (1 ms USB frames, 64-byte packets, release of received bytes at 62 or when the latency timer
-// runs out) and the simulated programmer behind it, on real time. Device choice, line settings,
-// the read-ahead behind the queue status, the receive time-outs, unplugging in the middle of a
-// run.
+// runs out) and the simulated programmer behind it. Device choice, line settings, the read-ahead
+// behind the queue status, the receive time-outs, unplugging in the middle of a run. What counts
+// frames, latency periods and time-outs runs on the model's own time (ModelTimeBridgeTest), which
+// a loaded machine cannot stretch; real time is checked only with generous upper bounds.
 #include "FakeFtdi.h"
 #include "SimSerialPort.h"
 #include "Simulator.h"
@@ -56,6 +58,23 @@ class LibFtdiBridgeTest : public LinkTest {
   FakeFtdi fake;
 };
 
+// The chip, the programmer behind it and the program's clock on the model's time.
+class ModelTimeBridgeTest : public LibFtdiBridgeTest {
+ protected:
+  void SetUp() override {
+    LibFtdiBridgeTest::SetUp();
+    fake.useModelTime();
+    setClock(&modelClock);
+  }
+  void TearDown() override {
+    LibFtdiBridgeTest::TearDown();
+    setClock(nullptr);
+  }
+  int64_t modelMs() const { return fake.nowNs() / 1000000; }
+
+  fakeftdi::ModelClock modelClock{fake};
+};
+
 TEST_F(LibFtdiBridgeTest, LibFtdi1ItselfIsNotLoaded) {
   std::ifstream maps("/proc/self/maps");
   const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
@@ -106,7 +125,7 @@ TEST_F(LibFtdiBridgeTest, EnumeratingWhileOpenLeavesTheOpenDeviceAlone) {
 
 // A page load and a block read through the chip: the read-ahead hands out every answer byte
 // once, in order, and the sends of one command share USB frames instead of one frame each.
-TEST_F(LibFtdiBridgeTest, ProgramsAndReadsBackThroughTheChip) {
+TEST_F(ModelTimeBridgeTest, ProgramsAndReadsBackThroughTheChip) {
   fake.addDevice("VARDO2", programmer.get());
   CoTypVar::PROZTYP = 25;
   open();
@@ -130,7 +149,7 @@ TEST_F(LibFtdiBridgeTest, ProgramsAndReadsBackThroughTheChip) {
 // An answer costs the transfer that brings it: the queue query does not go on reading until the
 // chip sends an empty packet (one more latency period per answer). A page load is two transfers:
 // the empty packet of the frame that carries the request, then the answer.
-TEST_F(LibFtdiBridgeTest, EachAnswerTakesNoExtraLatencyPeriod) {
+TEST_F(ModelTimeBridgeTest, EachAnswerTakesNoExtraLatencyPeriod) {
   fake.addDevice("VARDO2", programmer.get());
   CoTypVar::PROZTYP = 25;
   open();
@@ -146,47 +165,73 @@ TEST_F(LibFtdiBridgeTest, EachAnswerTakesNoExtraLatencyPeriod) {
 
 // The protocol's time-outs are times: whatever one queue query costs (a USB transfer lasting
 // one latency period of the chip), a receive that gets nothing ends at its time-out, give or
-// take one query.
+// take one query. Exactly so on the model's time; on real time it takes at least the time-out,
+// and a loaded machine may add any late wake-up.
 struct TimeoutCase {
   int latencyMs;
   int timeoutMs;
+  bool modelTime;
 };
 
-class SilentBridgeTest : public LibFtdiBridgeTest, public ::testing::WithParamInterface<TimeoutCase> {};
+class SilentBridgeTest : public LibFtdiBridgeTest, public ::testing::WithParamInterface<TimeoutCase> {
+ protected:
+  void SetUp() override {
+    LibFtdiBridgeTest::SetUp();
+    if (GetParam().modelTime) {
+      fake.useModelTime();
+      setClock(&modelClock);
+    }
+  }
+  void TearDown() override {
+    LibFtdiBridgeTest::TearDown();
+    setClock(nullptr);
+  }
+  fakeftdi::ModelClock modelClock{fake};
+};
 
 TEST_P(SilentBridgeTest, ReceiveTimeOutIsKeptWhateverAQueryCosts) {
-  const auto [latency, timeout] = GetParam();
+  const auto [latency, timeout, modelTime] = GetParam();
   fake.addDevice("VARDO2");  // nothing behind the chip answers
   fake.fixedLatencyMs = latency;
   open();
   ASSERT_TRUE(ComRt::D2XXRUN);
   ComRt::INCOMDLY(0);  // the chip's first empty packet
   const int64_t queries = fake.inTransfers;
+  const int64_t modelStart = fake.nowNs();
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ComRt::INCOMDLY(timeout), -1);
   const int64_t took = msSince(t0);
-  EXPECT_GE(took, timeout - 1);
-  // One query beyond the time-out; the rest is room for a loaded machine's late wake-ups (a
-  // count of polls would add a second or more).
-  EXPECT_LE(took, timeout + latency + 50 + timeout / 2);
-  // Each query waited for the chip's empty packet: one per latency period at most.
+  const int64_t modelTook = (fake.nowNs() - modelStart) / 1000000;
+  // At least the time-out; on the model's time at most one query (a latency period and the frame
+  // it starts in) beyond it.
+  EXPECT_GE(modelTook, timeout - 1);
+  if (modelTime) {
+    EXPECT_LE(modelTook, timeout + latency + 1);
+  }
+  EXPECT_LE(took, timeout + 2000);
+  // Each query waited for the chip's empty packet: one per latency period at most; a time-out of
+  // 0 is one query.
   EXPECT_LE(fake.inTransfers - queries, timeout / latency + 2);
   EXPECT_GE(fake.inTransfers - queries, 1);
+  if (timeout == 0) {
+    EXPECT_EQ(fake.inTransfers - queries, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, SilentBridgeTest,
-                         ::testing::Values(TimeoutCase{1, 0}, TimeoutCase{1, 30}, TimeoutCase{1, 100},
-                                           TimeoutCase{16, 30}));
+                         ::testing::Values(TimeoutCase{1, 0, true}, TimeoutCase{1, 30, true}, TimeoutCase{1, 100, true},
+                                           TimeoutCase{16, 30, true}, TimeoutCase{1, 0, false},
+                                           TimeoutCase{1, 30, false}, TimeoutCase{16, 30, false}));
 
-// Shortest of a few runs of a silent programmer's connection check, in ms.
+// Shortest of a few runs of a silent programmer's connection check, in ms of the program's clock.
 int64_t silentCheckMs() {
   int64_t best = INT64_MAX;
   for (int run = 0; run < 3; ++run) {
     ComRt::CREATECOM();
     ComRt::OPENCOM(1, 115200);
-    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t t0 = clock().nowMs();
     EXPECT_FALSE(progrout::TESTPROGRAMMERREADY());
-    best = std::min(best, msSince(t0));
+    best = std::min(best, clock().nowMs() - t0);
     ComRt::CLOSECOM();
   }
   return best;
@@ -194,11 +239,12 @@ int64_t silentCheckMs() {
 
 // 4 identification attempts of 10 + 10 + 30 ms and the 30 ms bootloader probe, on a serial port
 // and over the chip: the five time-outs may each run one 1 ms query longer.
-TEST_F(LibFtdiBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
+TEST_F(ModelTimeBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
   sim::Options o;
   o.identity = sim::Identity::Silent;
   sim::Simulator silent(o);
   sim::installSimSerialPort(silent);
+  const auto t0 = std::chrono::steady_clock::now();
   const int64_t serialMs = silentCheckMs();
   fake.addDevice("VARDO2");
   const int64_t queries = fake.inTransfers;
@@ -206,25 +252,25 @@ TEST_F(LibFtdiBridgeTest, SilentProgrammerIsGivenUpAfterTheSerialPortsTime) {
   EXPECT_TRUE(ComRt::D2XXAKT);
   EXPECT_GE(serialMs, 229);
   EXPECT_GE(bridgeMs, 229);
-  // 5 frames; the rest is room for a loaded machine, where the bridge's many short waits wake
-  // late more often than the serial port's few long ones (a count of polls took seconds).
-  EXPECT_LE(bridgeMs, serialMs + 5 + serialMs / 4);
-  // At most one query per millisecond of the five 30 ms time-outs, whatever the load.
+  // 5 frames.
+  EXPECT_LE(bridgeMs, serialMs + 5);
+  // At most one query per millisecond of the five 30 ms time-outs.
   EXPECT_LE(fake.inTransfers - queries, 3 * 5 * 32);
+  EXPECT_LT(msSince(t0), 20000);
 }
 
-TEST_F(LibFtdiBridgeTest, UnplugMidRunFailsCleanlyAndTheNextCommandFindsTheBridgeAgain) {
+TEST_F(ModelTimeBridgeTest, UnplugMidRunFailsCleanlyAndTheNextCommandFindsTheBridgeAgain) {
   const size_t vardo = fake.addDevice("VARDO2", programmer.get());
   CoTypVar::PROZTYP = 25;
   open();
   ASSERT_TRUE(progrout::INITPROGMODE());
   fake.device(vardo).unplugAfterBytes = fake.device(vardo).receivedBytes + 40;
   TDATARY page{};
-  const auto t0 = std::chrono::steady_clock::now();
+  const int64_t t0 = modelMs();
   bool allLoaded = true;
   for (int32_t adr = 0; adr < 256 && allLoaded; adr += 8) allLoaded = progrout::MOVEAVRPAGE(adr, page);
   EXPECT_FALSE(allLoaded);
-  EXPECT_LT(msSince(t0), 600);  // at most one answer's time-out
+  EXPECT_LT(modelMs() - t0, 600);  // at most one answer's time-out
   EXPECT_FALSE(fake.device(vardo).plugged);
   EXPECT_TRUE(ComRt::D2XXAKT);
   EXPECT_FALSE(ComRt::D2XXRUN);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a memory map shows of the buffer: the span against the processor, the kind of every cell of
 // the grid and of the strip, the grid's geometry, and the texts that go with it.
 #include "MemMapFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory-map tests on a clean buffer: runs of bytes written as a file reader writes them, the
 // image most of them draw (for a 1 KiB chip), and where a cell of a grid lies.

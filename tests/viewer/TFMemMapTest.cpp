@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory-map window: its captions in both languages, following the buffer and the processor,
 // what pointing at a cell says, and the hex dump a click opens.
 #include "MemMapFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory-map window drawn under the offscreen platform: its map is rendered into an image and
 // checked at chosen pixels, it takes a change of the buffer over by itself while it is shown, and
 // pointing and clicking reach the window.

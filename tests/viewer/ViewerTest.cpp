@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex-dump viewer over its four sources, against the simulated programmer.
 #include "slots/SlotFixture.h"
 #include "viewer/DumpLines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli program, verify, read, erase, lock: the AVR dialogs of the program driven from the
 // shell. Settings (serial number, journals, remembered file settings) are those of the program
 // folder, as for the desktop program; the settings file is written after a programming run as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // program --repeat: board after board at a production line. After each board one result line
 // (board count, serial number, pass/fail, seconds) goes to stdout; then the loop waits until the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C and SIGTERM during a programmer command: the first one presses the running window's
 // cancel button at its next safe point (the window lets events through there), so that the run

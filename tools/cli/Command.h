@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command table of vardo-cli. Each file of this folder registers its commands with a static
 // CommandRegistration; main() dispatches by the first argument.

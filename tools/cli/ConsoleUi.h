@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Ui of vardo-cli: messages go to stderr, questions and file dialogs are answered from flags
 // given on the command line. It never prompts.

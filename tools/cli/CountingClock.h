@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real clock, counting the waits a workflow itself prescribes (every DELAYMS and pause of a
 // run goes through the clock; receive time-outs wait with poll() and are not counted), for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli dmx-program and update-firmware: programming the fixtures on the programmer's DMX
 // line, and replacing the programmer's own firmware, from the shell. Both run the program's own
 // dialogs (TFProgOverDMX, TFVardo2Update) with the console Ui; each step goes to stderr, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli dmx-set: puts DMX channel values on the programmer's DMX output and keeps them there
 // until the process gets SIGINT or SIGTERM; then the output goes off and the command ends cleanly.
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The image file formats as vardo-cli names them: a name (bin, hexdump, intel, intel-ext, tek,
 // tek-ext, s1, s2, s3) or the format code 0 .. 8.

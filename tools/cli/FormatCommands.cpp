@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli info and convert: load an image file through the format dispatch, print what the image
 // buffer and its information block hold, or save it again in another format.
 #include "Command.h"

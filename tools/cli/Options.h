@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Argument parsing and the small pieces every vardo-cli command shares.
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a command that changes the device says before it starts: the plan lines on stderr
 // ("plan: port COM3 -> /dev/ttyUSB0", programmer, processor and fuses with where they come from,

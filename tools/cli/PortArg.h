@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --port of the programmer commands: "COM1" ... "COM10" as the program names its ports, or a
 // device path (a serial device, a pseudo-terminal of vardo-sim; a relative path is taken from the

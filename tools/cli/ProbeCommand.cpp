@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli probe: checks the connection to the programmer the way every programmer job of the
 // program starts (TESTPROGRAMMERREADY) and prints what it reported, with the raw slot directory
 // when the programmer's firmware answered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli processors: the processor catalogue; and the --processor argument of the programmer
 // commands, which takes a code or a name of that catalogue.
 #include "ProcessorArg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --processor of the programmer commands: a code of the catalogue (25) or a catalogue name in any
 // letter case, with or without blanks ("ATMEGA 328", "atmega328", "ATmega48" for code 20).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The production record (--record FILE): one JSON object per line for every board programmed,
 // appended whole or not at all under an exclusive lock on the file and flushed to the disk, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli record FILE: what a production record (program --record) says - boards, passed and
 // failed per image, the ranges of serial numbers given to passed boards, and any serial number
 // that two passed boards carry (exit 1 then, as for lines that cannot be read).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a command reports, for --json: one JSON object on stdout instead of the text lines. The
 // commands fill it as they go (fields such as "processor" or "slots"); fail(), usageError() and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli scramble: writes the scrambled variant of an Intel HEX file, the one the Intel HEX
 // reader recognises by its marker line.
 #include "Command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli settings [FOLDER]: the 97 values of a folder's "DefaultW.dat", as the program reads
 // them. Without FOLDER: the program folder in use, then its values once the file exists.
 #include <cstdio>

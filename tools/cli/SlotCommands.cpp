@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli slot-store, slot-list, slot-erase-all, slot-scheme and dump: the main window's slot
 // commands and the hex-dump viewer from a shell. They run the very commands of the program (the
 // main window's state included), answer its questions from flags, and print its messages on

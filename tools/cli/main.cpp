@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli: the core of vardo from a shell. It never prompts; the exit code says how it went.
 #include "CancelSignal.h"
 #include "Command.h"

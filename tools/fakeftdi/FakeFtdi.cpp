@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeFtdi.h"
 
 #include <libusb.h>
@@ -46,13 +47,18 @@ void FakeFtdi::unplug(size_t n) {
 void FakeFtdi::plug(size_t n) { devices_[n].plugged = true; }
 
 int64_t FakeFtdi::nowNs() const {
+  if (modelNs_ >= 0) return modelNs_;
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                               epoch_)
       .count();
 }
 
 void FakeFtdi::sleepUntil(int64_t ns) const {
-  if (ns > nowNs()) std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(ns));
+  if (modelNs_ >= 0) {
+    modelNs_ = std::max(modelNs_, ns);
+  } else if (ns > nowNs()) {
+    std::this_thread::sleep_until(epoch_ + std::chrono::nanoseconds(ns));
+  }
 }
 
 bool FakeFtdi::alive(size_t n, int generation) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for libftdi1 (and for the three libusb calls of the bridge backend's enumeration),
 // linked in place of both, with a model of the FTDI chip and the simulated programmer behind it.
@@ -13,7 +14,12 @@
 //    bits, no parity; the simulator's wire pacing gives the time on the wire.
 //
 // One FakeFtdi at a time serves the ftdi_* functions (the one constructed last).
+//
+// With useModelTime() the model's time stands still until someone waits (a transfer that has to
+// wait for its frame, a sleep on the ModelClock): frames, latency periods and time-outs are then
+// counted exactly, whatever the load of the machine.
 #include "Simulator.h"
+#include "ui/Clock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -89,9 +95,11 @@ class FakeFtdi {
   int64_t outTransfers = 0;
   int64_t outFrames = 0;  // frames that carried OUT transfers
 
-  // Model time: steady-clock nanoseconds since construction.
+  // Model time: steady-clock nanoseconds since construction, or after useModelTime() the time
+  // the waits so far have reached.
   int64_t nowNs() const;
   void sleepUntil(int64_t ns) const;
+  void useModelTime() { modelNs_ = nowNs(); }
   static int64_t nextFrame(int64_t ns) { return (ns / kFrameNs + 1) * kFrameNs; }
 
   // Lets device `n` catch up with time `ns`: OUT data due by then reaches the programmer, and
@@ -111,7 +119,19 @@ class FakeFtdi {
  private:
   std::vector<Device> devices_;
   std::chrono::steady_clock::time_point epoch_;
+  mutable int64_t modelNs_ = -1;  // -1: steady time
   FakeFtdi* previous_;
+};
+
+// The program's clock on the model's time, for the program's own waits and time-outs.
+class ModelClock : public Clock {
+ public:
+  explicit ModelClock(const FakeFtdi& fake) : fake_(fake) {}
+  int64_t nowMs() override { return fake_.nowNs() / 1000000; }
+  void sleepMs(int64_t ms) override { fake_.sleepUntil(fake_.nowNs() + ms * 1000000); }
+
+ private:
+  const FakeFtdi& fake_;
 };
 
 }  // namespace vardo::fakeftdi

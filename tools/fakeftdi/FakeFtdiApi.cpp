@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libftdi1 and libusb functions of the fake: the same signatures and return codes as
 // libftdi1 1.5, served by FakeFtdi::current().
 #include "FakeFtdi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-cli-usbsim: vardo-cli whose libftdi1 is the fake, with one programmer ("VARDO2") on the
 // modelled USB bridge. VARDO_USBSIM takes vardo-sim's options (--processor, --slots,
 // --flash-code, --state ...; wire pacing is always on); VARDO_USBSIM_LATENCY the latency in ms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gallery: every window of the desktop program drawn as a user sees it, in German and in
 // English, with the ATmega128 example loaded and a simulated programmer attached. `make gallery`

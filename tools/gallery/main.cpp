@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-gallery FOLDER: draws every window of the desktop program in German and in English into
 // FOLDER (`make gallery` draws those of docs/). Runs on Qt's offscreen platform unless another is
 // chosen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer application's command dispatcher.
 //
 // Where the programmer's answers are not fixed by what the PC sends and expects, this model

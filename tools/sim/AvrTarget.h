@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The AVR chip on the programming cable, as the programmer's ISP commands reach it: flash that
 // programming can only clear bits of and only a chip erase sets again, a page buffer (ATmega and

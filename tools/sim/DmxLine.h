@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer's DMX side: the 512-channel buffer with its 14-bit address, the output, the
 // bootloader frames the fixtures act on, and the tunnel buffer that the programmer drains onto

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fault injection on the programmer's side of the link: answer bytes lost, changed or late, bytes
 // from the PC lost or changed, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A lighting fixture on the DMX line: its application, and its bootloader that a bootloader frame
 // of its device type starts and that then decodes the tunnel stream (opening, data words,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main version that a firmware image's information block (or its 0xA5 0xAA 0x56 marker)
 // names, found the way the program's image scan finds it.

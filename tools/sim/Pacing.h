@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Times of the simulated programmer, in nanoseconds. The wire and busy times count only with
 // --pace; the DMX line (tunnel drain, how long a fixture must see a frame) and the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer's own bootloader and the application area it manages: presence, page size,
 // write pointer, erase, the word stream, page programming and the start of the application.

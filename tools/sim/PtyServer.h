@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // vardo-sim's link: a pseudo-terminal whose slave side a symlink names, served on real time.
 #include "Simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a simulated programmer is built from: the programmer's own identity, the target on its
 // programming cable, the fixtures on its DMX line, the faults of its link and its timing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SimSerialPort.h"
 
 #include "ui/Clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-process simulator behind the program's link: as the serial port (SerialPort) and as a
 // device of the in-process USB bridge (MemoryBridge). Time is vardo::clock(): answers are there

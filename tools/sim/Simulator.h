@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated programmer: bytes in, answer bytes out, no threads. Every answer byte carries the
 // time at which it is at the PC, so a transport can hand it out on real or virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulator's lasting state in a folder, so that a demo keeps its slots: the target's flash,
 // fuses and lock byte; the storage flash and slot scheme; the fixtures with their firmware; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer's storage flash: 16 sectors grouped into 4 or 16 slots, a sequential position
 // inside the selected slot, a 32-byte staging block, a 256-byte page buffer, the flash check of a

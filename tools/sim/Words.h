@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data-word byte encoding shared by the fixtures' bootloader and the programmer's own
 // bootloader: a prefix (254: bit 7 clear, 255: bit 7 set) and a 7-bit body masked with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vardo-sim: the simulated Vardo programmer on a pseudo-terminal.
 #include "PtyServer.h"
 #include "SimOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A label for a file path in a row of limited room: it shows as much of the whole path as the
 // row holds, cut at folder boundaries ("/home/…/examples/fw.hex"), and the whole path as tooltip.

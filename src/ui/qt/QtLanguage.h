@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language of the texts Qt itself supplies (standard buttons such as Ja/Nein/Abbrechen, the
 // file dialogs, the message-box titles of the Ui): German loads Qt's own translation (qtbase_de,

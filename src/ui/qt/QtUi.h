@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Qt side of the Ui port: message boxes (QMessageBox), file dialogs (QFileDialog), the busy
 // cursor, pending events, and showing the core's windows through their registered views.
