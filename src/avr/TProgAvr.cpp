@@ -218,7 +218,13 @@ void TProgAvr::BTNPROGAVRCLICK() {
   }
 
   // A chip that was not programmed leaves its serial number for the next one.
-  if (!LASTRUNOK) CoTypVar::returnSerialNumber();
+  if (!LASTRUNOK) {
+    if (CHIPCHANGED && CoTypVar::reservedSerialNumber() && keepSerialAfterFailure && keepSerialAfterFailure()) {
+      CoTypVar::serialNumberUsed();
+    } else {
+      CoTypVar::returnSerialNumber();
+    }
+  }
   if (LSerNr.visible) showNextSerialNumber();
   ui().setBusyCursor(false);
   setRunning(false);

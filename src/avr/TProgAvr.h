@@ -8,6 +8,7 @@
 #include "ui/Ui.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vardo {
@@ -57,6 +58,10 @@ class TProgAvr : public Window {
   std::string LASTSERIAL;
   // The last run went as far as changing the chip (erasing or programming it).
   bool CHIPCHANGED = false;
+  // Asked after a failed run that changed the chip, with the link still open, before the run's
+  // serial number is given back: true keeps the number used, since the chip may hold it (the
+  // programmer went away in the middle of the run). Unset: the number is given back.
+  std::function<bool()> keepSerialAfterFailure;
 
   void FORMSHOW();
   void FORMACTIVATE();

@@ -189,11 +189,12 @@ bool TFFlashSave::SENDVARDO(int32_t FLNR) {
   return true;
 }
 
-void TFFlashSave::ERASEVARDO2FLASH(int32_t sector) {
+bool TFFlashSave::ERASEVARDO2FLASH(int32_t sector) {
   SENDFLASHSECT(sector - 1);
-  CLRFLASHSEKTOR();
+  const bool answered = CLRFLASHSEKTOR() >= 0;
   ComRt::DELAYMS(100);
   RESETFLASHPROG();
+  return answered;
 }
 
 bool TFFlashSave::ERASEDATAINFLASH() {
@@ -212,15 +213,18 @@ bool TFFlashSave::ERASEDATAINFLASH() {
   ui().showWindow(*this, false);
   processEvents();
   SENDPRFILEANZ(16);
-  // A cancel skips the sectors still to come; the bar still runs to the end.
+  // A cancel skips the sectors still to come; the bar still runs to the end. A programmer that
+  // does not answer a sector's erase in its time is given up on: waiting out the erase time of
+  // every sector left would keep the command for minutes.
+  bool answered = true;
   for (int32_t i = 1; i <= 16; ++i) {
     SendBar.position = i;
     processEvents();
-    if (!FlSave::ABBRUCHFLG) ERASEVARDO2FLASH(i);
+    if (!FlSave::ABBRUCHFLG && answered) answered = ERASEVARDO2FLASH(i);
   }
   SENDPRFILEANZ(PGFILEANZ);
   ui().hideWindow(*this);
-  return true;
+  return answered;
 }
 
 }  // namespace vardo

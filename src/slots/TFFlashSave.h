@@ -54,7 +54,8 @@ class TFFlashSave : public Window {
 
  private:
   bool SENDVARDO(int32_t FLNR);
-  void ERASEVARDO2FLASH(int32_t sector);
+  // Erases one sector (1..16); false when the programmer did not answer the erase.
+  bool ERASEVARDO2FLASH(int32_t sector);
   // Lets the view show the new state and the window system deliver a click on the cancel button.
   void processEvents();
   // Moves the progress bar half way to its maximum.

@@ -19,6 +19,7 @@ constexpr int kHeight = 600;
 constexpr int kLines = 16;
 constexpr int kBytesPerLine = 16;
 constexpr int kSectorLines = 1024;  // 16384 bytes
+constexpr int kGoneAfterMissing = 2;  // answers missing in a row that mean the programmer is gone
 // A dump opened from the memory map stops after 64 KiB: a whole 16 MiB image would be a million
 // lines.
 constexpr int64_t kMapDumpBytes = 0x10000;
@@ -112,10 +113,17 @@ void TShowRom::SHOWROM() {
   startDump("  Adresse   AVR-Daten", "  Address   AVR data");
   progrout::INITPROGMODE();
   int64_t address = ADR;
+  // Two answers missing in a row: the programmer is gone, and the bytes still to come are shown
+  // missing without waiting out a time-out for each (256 of them would take two minutes).
+  int missingInARow = 0;
   for (int line = 0; line < kLines; ++line) {
     const int64_t lineAddress = address;
     ShRom::DumpBytes bytes{};
-    for (auto& b : bytes) b = progrout::READAVRBYTE(static_cast<int32_t>(address++));
+    for (auto& b : bytes) {
+      b = missingInARow < kGoneAfterMissing ? progrout::READAVRBYTE(static_cast<int32_t>(address)) : -1;
+      missingInARow = b < 0 ? missingInARow + 1 : 0;
+      ++address;
+    }
     RomWin.push_back(ShRom::addressLine(lineAddress, bytes));
   }
   ui().setBusyCursor(false);
@@ -124,11 +132,13 @@ void TShowRom::SHOWROM() {
 void TShowRom::SHOWRAM() {
   startDump("  Adresse   VARDO-RAM Daten", "  Address   VARDO RAM data");
   progrout::SETRAMADR(ADR);
+  int missingInARow = 0;  // as in SHOWROM
   for (int line = 0; line < kLines; ++line) {
     const int64_t lineAddress = ADR;
     ShRom::DumpBytes bytes{};
     for (auto& b : bytes) {
-      b = progrout::READVARDORAM();
+      b = missingInARow < kGoneAfterMissing ? progrout::READVARDORAM() : -1;
+      missingInARow = b < 0 ? missingInARow + 1 : 0;
       ++ADR;
     }
     RomWin.push_back(ShRom::ramLine(lineAddress, bytes));

@@ -126,11 +126,14 @@ class SimProcess {
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
   // SIGUSR2 takes the board off the cable or puts the next one on.
-  void swapBoard() const {
-    if (pid_ > 0) kill(pid_, SIGUSR2);
+  void swapBoard() const { send(SIGUSR2); }
+  // SIGSTOP freezes the programmer (it answers nothing, the link stays), SIGCONT thaws it.
+  void send(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
   }
   void stop() {
     if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     exitCodeOf(pid_);
     pid_ = -1;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +141,59 @@ TEST_F(PtyTest, PacedRunReportsItsTimeOnSignalAndAtExit) {
   const std::string err = dir_.read("sim.err");
   EXPECT_NE(err.find("wire in 1 bytes"), std::string::npos) << err;
   EXPECT_NE(err.find("link minimum"), std::string::npos) << err;
+}
+
+// Whether the pty carries the exclusive-use flag, asked through a descriptor of our own (root may
+// open it all the same); -1 when it cannot be asked.
+int exclusiveFlag(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int flag = -1;
+  if (fd >= 0 && ::ioctl(fd, TIOCGEXCL, &flag) != 0) flag = -1;
+  if (fd >= 0) ::close(fd);
+  return flag;
+}
+
+// A client process that opens the link as the program does (exclusive use), says so on `ready`
+// and then waits to be killed.
+pid_t holdingClient(const std::string& link, int ready) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setPortPath(link);
+    CREATECOM();
+    OPENCOM(1, 115200);
+    const char answer = portOpenError() == 0 ? 'y' : 'n';
+    if (::write(ready, &answer, 1) != 1) _exit(1);
+    for (;;) ::pause();
+  }
+  return pid;
+}
+
+TEST_F(PtyTest, AKilledClientDoesNotLockOutTheNextOne) {
+  const pid_t sim = spawn({"--link", link()}, dir_.path());
+  ASSERT_TRUE(waitFor(link()));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t client = holdingClient(link(), ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y') << "the link was locked out";
+    // The flag stays while the client lives, though others open and close the device meanwhile.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(exclusiveFlag(link()), 1);
+    kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    int flag = 1;
+    for (int i = 0; i < 300 && flag != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      flag = exclusiveFlag(link());
+    }
+    EXPECT_EQ(flag, 0);
+  }
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(finish(sim), 0);
+  EXPECT_NE(dir_.read("sim.err").find("cleared"), std::string::npos);
 }
 
 TEST_F(PtyTest, HelpAndBadOptions) {

@@ -467,12 +467,18 @@ int runProgram(std::vector<std::string> args) {
   std::string error;
   if (!parseFlags(args,
                   {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
-                   "--operator", "--expect-sha256"},
+                   "--operator", "--expect-sha256", "--programmer-wait"},
                  {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing"}, p,
                  error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
+  int64_t programmerWaitMs = 60000;
+  if (auto wait = flagValue(p.values, "--programmer-wait")) {
+    const auto n = parseNumber(*wait, 10, 1, 86400);
+    if (!n || !repeat) return usageError(cmd, "--programmer-wait takes 1..86400 seconds, with --repeat");
+    programmerWaitMs = int64_t(*n) * 1000;
+  }
   AvrSession s;
   int exitCode = kExitOk;
   BoardOptions boardOptions;
@@ -516,14 +522,17 @@ int runProgram(std::vector<std::string> args) {
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
   bool allOk = true;
-  if (repeat) {
-    // Ctrl-C in the loop ends it after the board in hand.
-    allOk = runBoardLoop(*repeat, [&] {
-      const BoardResult b = programBoard(s, dlg, countingClock, boardOptions);
-      saveProgramSettings();  // the next serial number survives an interrupted loop
-      return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop};
-    });
-  } else {
+  LoopEnd loopEnd = LoopEnd::Done;
+  // One board: a second Ctrl-C (the first one in a loop) cancels it at its next safe point. A
+  // run that failed because the programmer stopped answering keeps its serial number used.
+  bool lostAsked = false, lost = false;
+  dlg.keepSerialAfterFailure = [&] {
+    lostAsked = true;
+    lost = !(progrout::TESTPROGRAMMERREADY() && progrout::PROGRTYP == progrout::VARDO);
+    return lost;
+  };
+  const auto oneBoard = [&] {
+    lostAsked = lost = false;
     BoardResult b;
     {
       const CancelOnSignal cancel([&dlg] {
@@ -533,6 +542,25 @@ int runProgram(std::vector<std::string> args) {
       b = programBoard(s, dlg, countingClock, boardOptions);
     }
     if (cancelledBySignal() && dlg.ChReset.checked) releaseResetAfterCancel();
+    if (!b.ok && !b.stop && !cancelledBySignal() && !lostAsked) lost = !programmerAnswers();
+    if (lost && !repeat) {
+      std::fprintf(stderr, "vardo-cli: %s\n",
+                   say("programmer not answering on " + s.link.name(), "Programmer antwortet nicht auf " + s.link.name())
+                       .c_str());
+    }
+    return b;
+  };
+  if (repeat) {
+    const LoopResult loop = runBoardLoop({*repeat, s.link.name(), programmerWaitMs}, [&] {
+      const BoardResult b = oneBoard();
+      saveProgramSettings();  // the next serial number survives an interrupted loop
+      return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop, lost};
+    });
+    allOk = loop.allPassed && loop.end != LoopEnd::NoProgrammer && loop.end != LoopEnd::Output;
+    loopEnd = loop.end;
+  } else {
+    const BoardResult b = oneBoard();
+    report().fields["programmer_lost"] = lost;
     allOk = b.ok;
     report().fields["serial_programmed"] = b.ok && !b.serial.empty() ? Json(b.serial) : Json(nullptr);
     report().fields["result_line"] = b.info;
@@ -549,6 +577,15 @@ int runProgram(std::vector<std::string> args) {
   }
   CoTypVar::SETPROZFILEASS();
   saveProgramSettings();
+  if (loopEnd == LoopEnd::Signal) {
+    std::fprintf(stderr, "vardo-cli: %s\n", say("stopped", "gestoppt").c_str());
+    report().exitReason = "stopped";
+    return kExitCancelled;
+  }
+  if (loopEnd == LoopEnd::NoProgrammer) {
+    return fail(say("programmer not answering on ", "Programmer antwortet nicht auf ") + s.link.name());
+  }
+  if (loopEnd == LoopEnd::Output) return fail(say("the output cannot be written", "die Ausgabe ist nicht schreibbar"));
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
     return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
@@ -668,10 +705,11 @@ const CommandRegistration programRegistration{Command{
     "program",
     "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] [--timing]",
+    "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
+    "[--programmer-wait SECONDS] [--timing]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
     "reset release, history journal); --processor/--fuses win over the image's own; an image "
-    "without information block needs --processor; --repeat programs board after board; --record appends "
+    "without information block needs --processor; --repeat programs board after board (--programmer-wait: how long the programmer may stay away, default 60); --record appends "
     "one JSON line per board; --expect-sha256 refuses any other image file",
     runProgram}};
 

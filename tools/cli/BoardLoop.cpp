@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardLoop.h"
 
+#include "CancelSignal.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -9,7 +10,6 @@
 #include "settings/CoTypVar.h"
 #include "ui/Clock.h"
 
-#include <csignal>
 #include <cstdio>
 
 namespace vardo::cli {
@@ -19,52 +19,27 @@ namespace {
 // How often the cable is asked whether a board is on it.
 constexpr int64_t kBoardPollMs = 200;
 
-volatile std::sig_atomic_t stopLoop = 0;
-extern "C" void onStopLoop(int) { stopLoop = 1; }
+enum class Cable { Board, Empty, NoProgrammer };
 
-// SIGINT and SIGTERM end the loop after the board in hand, for the lifetime of the object.
-class LoopSignals {
- public:
-  LoopSignals() {
-    stopLoop = 0;
-    struct sigaction sa {};
-    sa.sa_handler = onStopLoop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &previousInt_);
-    sigaction(SIGTERM, &sa, &previousTerm_);
-  }
-  ~LoopSignals() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-  }
-  LoopSignals(const LoopSignals&) = delete;
-  LoopSignals& operator=(const LoopSignals&) = delete;
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
-
-bool boardAnswers() {
+// The programmer's own answer (its synchronisation) and the target's (the programming-mode
+// request) tell an outage apart from an empty cable.
+Cable askCable() {
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
-  const bool present = progrout::INITPROGMODE();
+  progrout::PROGRTYP = 0;
+  const bool board = progrout::INITPROGMODE();
+  const bool programmer = progrout::PROGRTYP == progrout::VARDO;
   ComRt::CLOSECOM();
-  return present;
+  if (board) return Cable::Board;
+  return programmer ? Cable::Empty : Cable::NoProgrammer;
 }
 
-// Waits until the cable is empty, then until a board answers; false when interrupted.
-bool waitForNextBoard() {
-  std::fprintf(stderr, "%s\n",
-               say("take the board off and put the next one on ...",
-                   "Platine abnehmen und die naechste anschliessen ...").c_str());
-  while (!stopLoop && boardAnswers()) clock().sleepMs(kBoardPollMs);
-  if (stopLoop) return false;
-  std::fprintf(stderr, "%s\n",
-               say("no board on the cable; waiting for the next one ...",
-                   "keine Platine am Kabel; warte auf die naechste ...").c_str());
-  while (!stopLoop && !boardAnswers()) clock().sleepMs(kBoardPollMs);
-  return !stopLoop;
+void note(const std::string& en, const std::string& de) {
+  const std::string text = say(en, de);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  addMessage("info", text);
 }
+
+bool outputBroken() { return std::ferror(stdout) || std::ferror(stderr); }
 
 std::string seconds(int64_t ms) {
   char text[32];
@@ -72,40 +47,155 @@ std::string seconds(int64_t ms) {
   return text;
 }
 
+class BoardWait {
+ public:
+  explicit BoardWait(const BoardLoopSetup& setup) : setup_(setup) {}
+
+  // Waits until a board is on the cable that was not there before: the first board may be on
+  // it already; any later one counts once the cable was seen without a board. Ends early on a
+  // signal, on broken output or when the programmer stays away too long.
+  LoopEnd waitForBoard(bool first) {
+    bool seenGone = first, toldEmpty = false, toldTakeOff = false;
+    int64_t goneSinceMs = -1;
+    int emptyInARow = 0;
+    for (;;) {
+      if (loopStopRequested()) return LoopEnd::Signal;
+      if (outputBroken()) return LoopEnd::Output;
+      const Cable cable = askCable();
+      if (cable == Cable::NoProgrammer) {
+        emptyInARow = 0;
+        const int64_t now = clock().nowMs();
+        if (goneSinceMs < 0) {
+          goneSinceMs = now;
+          if (!ongoing_) ++outages_;
+          ongoing_ = true;
+          note("programmer not answering on " + setup_.port + "; waiting for it ...",
+               "Programmer antwortet nicht auf " + setup_.port + "; warte auf ihn ...");
+        } else if (now - goneSinceMs >= setup_.programmerWaitMs) {
+          return LoopEnd::NoProgrammer;
+        }
+      } else {
+        ongoing_ = false;
+        // Right after a frozen programmer thaws, answers it owed to questions asked meanwhile can
+        // make a board look absent or present for a moment: the first answer after an outage
+        // only ends it, and an empty cable counts when two answers in a row say so.
+        if (goneSinceMs >= 0) {
+          goneSinceMs = -1;
+          toldEmpty = toldTakeOff = false;  // the state of the cable is told anew
+          note("programmer answering again on " + setup_.port, "Programmer antwortet wieder auf " + setup_.port);
+          clock().sleepMs(kBoardPollMs);
+          continue;
+        }
+        emptyInARow = cable == Cable::Empty ? emptyInARow + 1 : 0;
+        if (cable == Cable::Empty) {
+          if (emptyInARow >= 2 && !toldEmpty) {
+            note(first ? "no board on the cable; waiting for the first one ..."
+                       : "no board on the cable; waiting for the next one ...",
+                 first ? "keine Platine am Kabel; warte auf die erste ..."
+                       : "keine Platine am Kabel; warte auf die naechste ...");
+          }
+          if (emptyInARow >= 2) seenGone = toldEmpty = true;
+        } else if (seenGone) {
+          return LoopEnd::Done;
+        } else if (!toldTakeOff) {
+          note("take the board off and put the next one on ...", "Platine abnehmen und die naechste anschliessen ...");
+          toldTakeOff = true;
+        }
+      }
+      clock().sleepMs(kBoardPollMs);
+    }
+  }
+  int64_t outages() const { return outages_; }
+  // A run broke off because the programmer went away: the same outage as the wait then meets.
+  void countOutage() {
+    ++outages_;
+    ongoing_ = true;
+  }
+
+ private:
+  const BoardLoopSetup& setup_;
+  int64_t outages_ = 0;
+  bool ongoing_ = false;
+};
+
 }  // namespace
 
-bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoard) {
-  LoopSignals signals;
+bool programmerAnswers() {
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  const bool ok = progrout::TESTPROGRAMMERREADY() && progrout::PROGRTYP == progrout::VARDO;
+  ComRt::CLOSECOM();
+  return ok;
+}
+
+LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOutcome()>& programBoard) {
+  const StopLoopOnSignal signals;
+  BoardWait wait(setup);
   Json boards = Json::array();
   int64_t passed = 0, failed = 0;
-  for (int64_t board = 1; count == 0 || board <= count; ++board) {
-    if (board > 1 && !waitForNextBoard()) break;
+  LoopResult result;
+  for (int64_t board = 1; setup.count == 0 || board <= setup.count; ++board) {
+    const LoopEnd waited = wait.waitForBoard(board == 1);
+    if (waited != LoopEnd::Done) {
+      result.end = waited;
+      break;
+    }
     const BoardOutcome b = programBoard();
+    if (b.programmerLost) wait.countOutage();
     (b.ok ? passed : failed) += 1;
     boards.push_back(Json{{"board", board},
                           {"serial", b.serial.empty() ? Json(nullptr) : Json(b.serial)},
                           {"result", b.ok ? "pass" : "fail"},
                           {"time_ms", b.ms},
-                          {"info", b.info}});
-    const std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
-                             (b.serial.empty() ? say("no serial number", "keine Seriennummer")
-                                               : say("serial ", "Seriennummer ") + b.serial) +
-                             ": " + (b.ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + seconds(b.ms);
+                          {"info", b.info},
+                          {"programmer_lost", b.programmerLost}});
+    std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
+                       (b.serial.empty() ? say("no serial number", "keine Seriennummer")
+                                         : say("serial ", "Seriennummer ") + b.serial) +
+                       ": " + (b.ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + seconds(b.ms);
+    if (b.programmerLost) line += say(": programmer not answering", ": Programmer antwortet nicht");
     addMessage("result", line);
     if (!jsonOutput()) {
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
     }
-    if (stopLoop || b.stop) break;
+    if (b.programmerLost) {
+      note("programmer not answering on " + setup.port + "; the board keeps its serial number",
+           "Programmer antwortet nicht auf " + setup.port + "; die Platine behaelt ihre Seriennummer");
+    }
+    if (b.stop) {
+      result.end = LoopEnd::Stopped;
+      break;
+    }
+    if (loopStopRequested() || cancelledBySignal()) {
+      result.end = LoopEnd::Signal;
+      break;
+    }
+    if (outputBroken()) {
+      result.end = LoopEnd::Output;
+      break;
+    }
   }
+  if (result.end == LoopEnd::NoProgrammer) {
+    note("programmer not answering on " + setup.port + " for " + seconds(setup.programmerWaitMs) + "; giving up",
+         "Programmer antwortet nicht auf " + setup.port + " seit " + seconds(setup.programmerWaitMs) + "; Abbruch");
+  }
+  static const char* const kEnds[] = {"count", "stopped", "signal", "no_programmer", "output"};
   const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +
                               say(": passed ", ": bestanden ") + std::to_string(passed) +
                               say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
   report().fields["boards"] = boards;
-  report().fields["summary"] = Json{{"boards", passed + failed}, {"passed", passed}, {"failed", failed}};
+  report().fields["summary"] = Json{{"boards", passed + failed},
+                                    {"passed", passed},
+                                    {"failed", failed},
+                                    {"programmer_outages", wait.outages()},
+                                    {"end", kEnds[int(result.end)]}};
   addMessage("result", summary);
-  if (!jsonOutput()) std::printf("%s\n", summary.c_str());
-  return failed == 0;
+  if (!jsonOutput()) {
+    std::printf("%s\n", summary.c_str());
+    std::fflush(stdout);
+  }
+  result.allPassed = failed == 0;
+  return result;
 }
 
 }  // namespace vardo::cli

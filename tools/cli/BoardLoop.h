@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // program --repeat: board after board at a production line. After each board one result line
-// (board count, serial number, pass/fail, seconds) goes to stdout; then the loop waits until the
-// board is taken off the cable and the next one answers the programming-mode request, and goes
-// on, until the count is reached or Ctrl-C (SIGINT) or SIGTERM; a summary line ends it.
+// (board count, serial number, pass/fail, seconds) goes to stdout. Between boards the loop asks
+// the cable, again and again, whether the programmer answers and whether a board answers its
+// programming-mode request: a board counts only once it was seen gone and then present, so a
+// programmer that stops answering for a while is never taken for a board change. A programmer
+// that stays away longer than the wait given ends the loop. Ctrl-C, SIGTERM and SIGHUP stop it
+// after the board in hand; a summary line ends it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,10 +19,34 @@ struct BoardOutcome {
   int64_t ms = 0;
   std::string info;    // the programming dialog's last status line
   bool stop = false;   // no further board can be programmed (e.g. no serial number to be had)
+  bool programmerLost = false;  // the run failed because the programmer stopped answering
 };
 
-// Runs `programBoard` for `count` boards (0: until interrupted); true when every board passed.
-// The report gets "boards" (one object per board) and "summary".
-bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoard);
+struct BoardLoopSetup {
+  int64_t count = 0;                // boards to program; 0: until stopped
+  std::string port;                 // the port as given, for the messages
+  int64_t programmerWaitMs = 60000;  // how long the programmer may stay away between boards
+};
+
+enum class LoopEnd {
+  Done,          // the count was reached
+  Stopped,       // a board asked for no further one (BoardOutcome::stop)
+  Signal,        // Ctrl-C, SIGTERM or SIGHUP
+  NoProgrammer,  // the programmer stayed away longer than the wait
+  Output,        // stdout or stderr could not be written
+};
+
+struct LoopResult {
+  bool allPassed = true;
+  LoopEnd end = LoopEnd::Done;
+};
+
+// Runs `programBoard` board after board. The report gets "boards" (one object per board) and
+// "summary".
+LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOutcome()>& programBoard);
+
+// Whether the programmer on the port of the settings answers its synchronisation now (the link
+// open and closed around the question).
+bool programmerAnswers();
 
 }  // namespace vardo::cli

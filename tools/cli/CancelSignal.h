@@ -26,6 +26,19 @@ class CancelOnSignal {
   CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 };
 
+// While alive (a board loop): the first Ctrl-C, SIGTERM or SIGHUP only asks the loop to stop
+// after the board in hand, with a note on stderr at once; the next one cancels the board in hand
+// as above (a CancelOnSignal around each board), or, between boards, ends the process.
+class StopLoopOnSignal {
+ public:
+  StopLoopOnSignal();
+  ~StopLoopOnSignal();
+  StopLoopOnSignal(const StopLoopOnSignal&) = delete;
+  StopLoopOnSignal& operator=(const StopLoopOnSignal&) = delete;
+};
+// True once a signal asked the board loop to stop.
+bool loopStopRequested();
+
 // Runs the armed cancel once when a signal asked for it; the commands' console Uis call it when
 // the running window lets events through.
 void pollCancelSignal();

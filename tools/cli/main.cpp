@@ -10,6 +10,7 @@
 #include "settings/ProgramFolder.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,9 +83,20 @@ bool takeCommonOptions(std::vector<std::string>& args, std::string& error) {
   return true;
 }
 
+// A closed or full stdout/stderr never ends a run half way (no SIGPIPE; the loops look at the
+// streams at their safe points); the command only fails at the end, with exit code 1.
+int checkOutput(int exitCode) {
+  const bool outOk = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool errOk = std::fflush(stderr) == 0 && !std::ferror(stderr);
+  if (outOk && errOk) return exitCode;
+  std::fprintf(stderr, "vardo-cli: cannot write the %s\n", outOk ? "messages" : "output");
+  return exitCode == vardo::cli::kExitOk ? vardo::cli::kExitFailed : exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   using namespace vardo::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
@@ -93,7 +105,7 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     printHelp(stdout);
-    return kExitOk;
+    return checkOutput(kExitOk);
   }
   installSignalHandlers();
   messageSink() = [](const char* kind, const std::string& text) { addMessage(kind, text); };
@@ -116,7 +128,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       std::printf("%s\n", finishedReport(c.name, exitCode).dump(2, ' ', false, Json::error_handler_t::replace).c_str());
     }
-    return exitCode;
+    return checkOutput(exitCode);
   }
   std::fprintf(stderr, "vardo-cli: unknown command '%s' (see vardo-cli --help)\n", args[0].c_str());
   return kExitUsage;

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -35,6 +37,7 @@ PtyServer::PtyServer(Simulator& sim, std::string linkPath) : sim_(sim), linkPath
 
 PtyServer::~PtyServer() {
   if (linked_) ::unlink(linkPath_.c_str());
+  if (clientWatch_ >= 0) ::close(clientWatch_);
   if (slave_ >= 0) ::close(slave_);
   if (master_ >= 0) ::close(master_);
   if (log_) std::fclose(log_);
@@ -70,6 +73,7 @@ bool PtyServer::open(std::string& error) {
   ::cfmakeraw(&t);
   ::tcsetattr(slave_, TCSANOW, &t);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  watchClients();
 
   struct stat st {};
   if (::lstat(linkPath_.c_str(), &st) == 0) {
@@ -94,6 +98,40 @@ bool PtyServer::openLog(const std::string& path, std::string& error) {
     return false;
   }
   return true;
+}
+
+void PtyServer::watchClients() {
+  // Added after the simulator's own open of the slave: every event counted is a client's.
+  clientWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (clientWatch_ >= 0 && ::inotify_add_watch(clientWatch_, slaveName_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    ::close(clientWatch_);
+    clientWatch_ = -1;
+  }
+}
+
+void PtyServer::noteClientOpensAndCloses() {
+  alignas(inotify_event) char buf[4096];
+  bool closed = false;
+  for (;;) {
+    const ssize_t n = ::read(clientWatch_, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->mask & IN_OPEN) ++clientsOpen_;
+      if (e->mask & IN_CLOSE) {
+        --clientsOpen_;
+        closed = true;
+      }
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  if (clientsOpen_ < 0) clientsOpen_ = 0;
+  if (!closed || clientsOpen_ > 0) return;
+  int exclusive = 0;
+  if (::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+    ::ioctl(slave_, TIOCNXCL);
+    std::fprintf(stderr, "vardo-sim: the last client left the link exclusive; cleared\n");
+  }
 }
 
 void PtyServer::log(const char* direction, const uint8_t* bytes, size_t n) {
@@ -165,9 +203,10 @@ void PtyServer::serve(volatile std::sig_atomic_t& stop, volatile std::sig_atomic
       waitNs = std::min<int64_t>(next - lead - now, waitNs);
     }
     const timespec timeout{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
-    pollfd p{master_, POLLIN, 0};
-    const int r = ::ppoll(&p, 1, &timeout, nullptr);
-    if (r > 0 && (p.revents & POLLIN)) readRequests();
+    pollfd p[2] = {{master_, POLLIN, 0}, {clientWatch_, POLLIN, 0}};
+    const int r = ::ppoll(p, clientWatch_ >= 0 ? 2 : 1, &timeout, nullptr);
+    if (r > 0 && (p[0].revents & POLLIN)) readRequests();
+    if (r > 0 && clientWatch_ >= 0 && (p[1].revents & POLLIN)) noteClientOpensAndCloses();
   }
 }
 

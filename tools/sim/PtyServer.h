@@ -36,12 +36,19 @@ class PtyServer {
   void flushAnswers(int64_t now);
   void readRequests();
   void log(const char* direction, const uint8_t* bytes, size_t n);
+  void watchClients();
+  void noteClientOpensAndCloses();
 
   Simulator& sim_;
   std::string linkPath_;
   std::string slaveName_;
   int master_ = -1;
   int slave_ = -1;  // kept open so the pty lives while the program closes and reopens it
+  // Opens and closes of the slave device by clients: a client that dies (kill -9) leaves the
+  // exclusive-use flag on the pty, which would lock every later client out; when the last
+  // client's descriptor is gone, the flag is cleared.
+  int clientWatch_ = -1;
+  int64_t clientsOpen_ = 0;
   bool linked_ = false;
   std::FILE* log_ = nullptr;
   int64_t startNs_ = 0;
