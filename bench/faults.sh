@@ -350,6 +350,97 @@ serial_case() {
   fi
 }
 
+# ---- Board loops: faults.sh --loop-case CASE FREEZE_S ------------------------------------------
+# A station runs `program --repeat 3` (board.bin with a serial-number area, paced simulator) while
+# an operator script takes each board off and puts the next one on when the loop asks for it.
+#   freeze  the programmer is frozen (SIGSTOP) in the middle of board 2 for FREEZE_S seconds
+#   gone    the same, and it never comes back (--programmer-wait 3 ends the loop)
+#   pipe    stdout is `| head -1`: the loop's later lines meet a closed pipe, and the loop ends
+#           after the board whose line could not be written
+# Counted: serial numbers that stand on more than one line of the production record or twice in
+# the history, and miscounted boards (record lines beyond the boards the simulator had put on the
+# cable, and a summary that disagrees with the record). One line:
+#   loop CASE boards=B records=R sim-boards=S repeats=X miscounted=M rc=RC OUTCOME
+# OUTCOME is good, repeat, miscount, wrong-exit, crash or sanitizer.
+
+loop_case() {
+  local case=$1 freeze=$2 dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-loop.XXXXXX")
+  local station=$dir/station
+  serial_station "$station"
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 4096; i++) printf "%c", (i * 7 + 3) % 256 }' >"$station/board.bin"
+  printf '\xA5\x55\xAA\x01' | dd of="$station/board.bin" bs=1 seek=64 conv=notrunc status=none
+  "$SIM" --link "$dir/link" --processor 20 --pace >"$dir/sim.out" 2>"$dir/sim.err" &
+  local sim=$! i
+  for i in $(seq 100); do [[ -e $dir/link ]] && break; sleep 0.05; done
+  local args=(program board.bin --format bin --processor 20 --port "$dir/link" --serial 41 --station 7
+    --repeat 3 --record record.jsonl)
+  [[ $case == gone ]] && args+=(--programmer-wait 3)
+  if [[ $case == pipe ]]; then
+    (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli "${args[@]}" 2>"$dir/cli.err" | head -1 >"$dir/cli.out"
+      echo "${PIPESTATUS[0]}" >"$dir/rc") &
+  else
+    (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli "${args[@]}" >"$dir/cli.out" 2>"$dir/cli.err"
+      echo $? >"$dir/rc") &
+  fi
+  local cli=$! off=0 on=0 frozen=0 n
+  # The operator: a board off for every "take the board off", the next one on for every "no board".
+  while kill -0 "$cli" 2>/dev/null; do
+    n=$(grep -c 'take the board off' "$dir/cli.err" 2>/dev/null)
+    [[ ${n:-0} -gt $off ]] && { off=$n; kill -USR2 "$sim"; }
+    n=$(grep -c 'no board on the cable' "$dir/cli.err" 2>/dev/null)
+    [[ ${n:-0} -gt $on ]] && { on=$n; kill -USR2 "$sim"; }
+    if [[ $case != pipe && $frozen == 0 && $(grep -c 'Program is running' "$dir/cli.err" 2>/dev/null) -ge 2 ]]; then
+      frozen=1
+      kill -STOP "$sim"
+      if [[ $case == freeze ]]; then (sleep "$freeze"; kill -CONT "$sim") & fi
+    fi
+    sleep 0.1
+  done
+  wait "$cli"
+  kill -CONT "$sim" 2>/dev/null
+  kill -TERM "$sim" 2>/dev/null
+  wait "$sim" 2>/dev/null
+  local rc records boards sim_boards repeats miscounted
+  rc=$(cat "$dir/rc" 2>/dev/null || echo 99)
+  records=$(grep -c . "$station/record.jsonl" 2>/dev/null)
+  boards=$(sed -n 's/^boards \([0-9]*\):.*/\1/p' "$dir/cli.out")
+  # With stdout closed the summary is not seen: the record is all there is.
+  [[ $case == pipe ]] && boards=$records
+  sim_boards=$(sed -n 's/.*boards so far: \([0-9]*\).*/\1/p' "$dir/sim.err" | tail -1)
+  sim_boards=${sim_boards:-1}
+  repeats=$(( $(grep -o '"serial":"[0-9]*"' "$station/record.jsonl" 2>/dev/null | sort | uniq -d | wc -l) +
+    $(grep -ao 'SerNr : [0-9]*' "$station/HistoryW.TXT" 2>/dev/null | sort | uniq -d | wc -l) ))
+  miscounted=$(( (records > sim_boards ? records - sim_boards : 0) + (${boards:-0} != records ? 1 : 0) ))
+  local outcome=good
+  if grep -qE 'Sanitizer|runtime error:' "$dir/cli.err" "$dir/sim.err"; then
+    outcome=sanitizer
+  elif [[ $rc -ge 128 ]]; then
+    outcome=crash
+  elif [[ $repeats -gt 0 ]]; then
+    outcome=repeat
+  elif [[ $miscounted -gt 0 ]]; then
+    outcome=miscount
+  elif [[ $rc != 1 ]] || { [[ $case == pipe ]] &&
+    [[ $records -lt 2 || $(grep -c '"result":"pass"' "$station/record.jsonl") != "$records" ]]; }; then
+    # A lost programmer, a failed board or a closed stdout each end in 1; with stdout closed after
+    # the first line the loop stops at the next board's line, every board programmed whole.
+    outcome=wrong-exit
+  fi
+  echo "loop $case boards=${boards:-0} records=$records sim-boards=$sim_boards repeats=$repeats miscounted=$miscounted rc=$rc $outcome"
+  if [[ $outcome == good ]]; then
+    rm -rf "$dir"
+  else
+    echo "  kept: $dir"
+  fi
+}
+
+if [[ ${1:-} == --loop-case ]]; then
+  shift
+  loop_case "$@"
+  exit 0
+fi
+
 if [[ ${1:-} == --serial-case ]]; then
   shift
   serial_case "$@"

@@ -81,6 +81,10 @@ constexpr int32_t kEmpty = 3;
 // level never falls, has lost the stream, and the page is not programmed. The tunnel empties in
 // well under a second.
 constexpr int64_t kDrainLimitMs = 5000;
+// Level reads without an answer in a row that mean the programmer is gone: one lost answer is
+// asked again, but waiting out a time-out per read would keep a run for long on a programmer
+// that went away.
+constexpr int32_t kGoneAfterMissing = 2;
 
 size_t charCount(const std::string& s) {
   return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
@@ -235,8 +239,7 @@ void TFProgOverDMX::programFixtures() {
   const int64_t end = int64_t(MEMSTOPADR) + 1;
   do {
     const int32_t before = AKTADR;
-    SENDPAGEDATA(PS);
-    if (!PROGAPPLIKATION()) {
+    if (!SENDPAGEDATA(PS) || !PROGAPPLIKATION()) {
       contactLost_ = true;
       break;
     }
@@ -317,7 +320,7 @@ void TFProgOverDMX::SENDWORD(int32_t X1, int32_t X2) {
   SEND4BYTEOVERTUNNEL(w.prefixLow, w.bodyLow, w.prefixHigh, w.bodyHigh);
 }
 
-void TFProgOverDMX::SENDPAGEDATA(int32_t PS) {
+bool TFProgOverDMX::SENDPAGEDATA(int32_t PS) {
   for (int32_t i = 1; i <= PS / 2; ++i) {
     const int32_t lo = MemRout::READBYTE(AKTADR);
     const int32_t hi = MemRout::READBYTE(AKTADR + 1);
@@ -325,6 +328,10 @@ void TFProgOverDMX::SENDPAGEDATA(int32_t PS) {
     SENDWORD(lo, hi);
     if (i % 8 != 0) continue;
     int32_t level = GETPGDMXBUFFERLEVEL();
+    for (int32_t missing = 1; level < 0; ++missing) {
+      if (missing >= kGoneAfterMissing) return false;
+      level = GETPGDMXBUFFERLEVEL();
+    }
     bufferLevelToBar(level);
     for (int32_t rereads = 0; level > kHighWater && rereads < kMaxRereads; ++rereads) {
       level = GETPGDMXBUFFERLEVEL();
@@ -335,6 +342,7 @@ void TFProgOverDMX::SENDPAGEDATA(int32_t PS) {
     ProgBar.position = AKTADR;
     step();
   }
+  return true;
 }
 
 bool TFProgOverDMX::PROGAPPLIKATION() {
@@ -342,11 +350,14 @@ bool TFProgOverDMX::PROGAPPLIKATION() {
   // A level read that got no answer tells nothing: the tunnel is asked again.
   auto drained = [](int32_t level) { return level >= 0 && level < kEmpty; };
   int32_t level;
+  int32_t missing = 0;
   do {
     level = GETPGDMXBUFFERLEVEL();
+    missing = level < 0 ? missing + 1 : 0;
     bufferLevelToBar(level);
     step();
-  } while (!drained(level) && !PROGESCFLG && clock().nowMs() - start < kDrainLimitMs);
+  } while (!drained(level) && !PROGESCFLG && missing < kGoneAfterMissing &&
+           clock().nowMs() - start < kDrainLimitMs);
   if (!drained(level) && !PROGESCFLG) return false;
   ComRt::DELAYMS(50);
   SENDBYTEOVERTUNNEL(UProgOverDmx::kProgramPage);

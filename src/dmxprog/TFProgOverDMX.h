@@ -84,7 +84,8 @@ class TFProgOverDMX : public Window {
   // Routines of the run.
   void CLEARAVRPROGPOINTER();
   void SENDWORD(int32_t X1, int32_t X2);
-  void SENDPAGEDATA(int32_t PS);
+  // False when the programmer stopped answering the level reads (the rest of the page unsent).
+  bool SENDPAGEDATA(int32_t PS);
   // Waits until the tunnel is empty, then programs the page just sent. False (nothing sent)
   // when the tunnel did not empty within its time limit: the programmer stopped answering.
   bool PROGAPPLIKATION();

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -253,6 +254,72 @@ TEST_F(BoardLoopTest, ClosedOrFullOutputFailsTheCommandButNeverBreaksARun) {
         EXPECT_EQ(countOf(station.read("HistoryW.TXT"), "\n"), size_t(passes));
         EXPECT_FALSE(exclusive(sim.link));
       }
+    }
+  }
+}
+
+// Every programmer command gives up on a programmer that falls silent half way within the
+// protocol's own time-outs, not minutes of them (the exact times: bench/faults.sh --give-up).
+TEST(GiveUpTest, EveryProgrammerCommandGivesUpOnASilentProgrammerSoon) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "LINK": the simulator's link
+    std::vector<std::string> sim;
+  };
+  const std::vector<Case> cases = {
+      {"program", {"program", "board.bin", "--format", "bin", "--port", "LINK"}, {"--processor", "20", "--silent-after", "2500"}},
+      {"read", {"read", "out.bin", "--processor", "20", "--port", "LINK"}, {"--processor", "20", "--silent-after", "300"}},
+      {"erase", {"erase", "--port", "LINK"}, {"--processor", "20", "--silent-after", "45"}},
+      {"lock", {"lock", "--port", "LINK"}, {"--processor", "20", "--silent-after", "45"}},
+      {"dump", {"dump", "--source", "flash", "--port", "LINK"}, {"--processor", "20", "--silent-after", "60"}},
+      {"slot-store", {"slot-store", "1", "board.bin", "--format", "bin", "--port", "LINK"}, {"--silent-after", "2200"}},
+      {"slot-erase-all", {"slot-erase-all", "--port", "LINK"}, {"--silent-after", "56"}},
+      {"slot-scheme", {"slot-scheme", "4", "--port", "LINK"}, {"--silent-after", "98"}},
+      {"dmx-program", {"dmx-program", "fx.bin", "--format", "bin", "--port", "LINK"}, {"--fixture", "7:25:1", "--silent-after", "1500"}},
+      {"update-firmware", {"update-firmware", "VARDO2_V51.hex", "--port", "LINK"}, {"--silent-after", "4000"}},
+  };
+  TempDir dir;
+  std::vector<std::unique_ptr<Station>> stations;
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  std::vector<pid_t> pids;
+  const auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    stations.push_back(std::make_unique<Station>(dir.file(c.name)));
+    Station& st = *stations.back();
+    st.write("board.bin", imageWithBlock(4096, 64, 7, 9, 20, "BOARD"));
+    st.write("fx.bin", imageWithBlock(1024, 64, 7, 9, 25, "FIXTURE"));
+    st.write("VARDO2_V51.hex", intelHex(imageWithBlock(4096, 64, 1, 51, 25, "VARDO")));
+    sims.push_back(std::make_unique<SimProcess>(dir.file(c.name), c.sim));
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "LINK") a = sims.back()->link;
+    }
+    pids.push_back(st.start(args));
+  }
+  // They run side by side; each one's own time is taken when it ends.
+  std::vector<int64_t> seconds(cases.size(), -1);
+  std::vector<int> codes(cases.size(), -1);
+  for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() - start < std::chrono::minutes(5);) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      int status = 0;
+      if (seconds[i] >= 0 || waitpid(pids[i], &status, WNOHANG) != pids[i]) continue;
+      seconds[i] = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+      codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      --left;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    if (seconds[i] < 0) kill(pids[i], SIGKILL);
+    const std::string err = stations[i]->read("cli.err");
+    std::printf("give-up %-16s %3lld s\n", cases[i].name, static_cast<long long>(seconds[i]));
+    EXPECT_GE(seconds[i], 0) << "still running after five minutes: " << err;
+    EXPECT_LT(seconds[i], 30) << err;
+    if (std::string(cases[i].name) == "dump") {
+      EXPECT_THAT(stations[i]->read("cli.out"), HasSubstr("-- -- --"));  // shown missing, not made up
+    } else {
+      EXPECT_EQ(codes[i], 1) << err;
     }
   }
 }
