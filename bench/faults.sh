@@ -16,14 +16,16 @@
 #   bench/faults.sh                 # the full campaign (about 1200 runs; SEEDS=n changes it)
 #   bench/faults.sh --lean          # a few runs per workflow (what `make test` runs), at most one
 #                                   # per core at a time
+#   bench/faults.sh --give-up       # seconds each programmer command takes to give up on a
+#                                   # programmer that falls silent half way
 #   JOBS=16 bench/faults.sh         # runs side by side (most of a run is the workflows' waits)
 #   FAULTS_LOG=runs.txt bench/faults.sh   # also keep one line per run
 #
 # The binaries are VARDO_CLI and VARDO_SIM, by default the sanitizer build in build/test (built
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
 # false success, when a run could not be prepared, when a run without faults (the clean runs)
-# did not end good (a workflow that fails on a clean link says nothing about faults), or when a
-# serial number was repeated.
+# did not end good (a workflow that fails on a clean link says nothing about faults), when a
+# serial number was repeated, or when a board loop case did not end good.
 #
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
@@ -38,6 +40,11 @@
 # where none can be mounted), read-only (as user 65534 when run as root), holds a damaged counter
 # line, or is shared by a second station on its own simulator. Runs that must be refused may not
 # exit 0; no serial text may be printed twice nor any number stand twice in the history.
+# Board loops (a table of their own; the figures are 0 repeated serial numbers and 0 miscounted
+# boards): `program --repeat 3` while the programmer is frozen for a while (8 s in --lean, else
+# 20 s) in the middle of a board, frozen for good, and with stdout `| head -1` (see loop_case).
+# Give-up times: `bench/faults.sh --give-up` measures how long each programmer command takes to
+# give up on a programmer that falls silent half way, one line per command.
 # Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
 # fixtures, and the programmer's bootloader acknowledges a page without any check of its data, so
 # the PC cannot see a data byte lost or changed on the way (the design has no checksum or
@@ -435,6 +442,67 @@ loop_case() {
   fi
 }
 
+# ---- Give-up times: faults.sh --give-up --------------------------------------------------------
+# Every programmer command against a programmer that falls silent about half way through the
+# command (--silent-after, from the bytes a clean run sends): the seconds until it gives up, and
+# its exit code. One command at a time, so that the times are its own.
+give_up() {
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-giveup.XXXXXX")
+  make_image "$dir/board.bin" 4096 7 9 20
+  make_image "$dir/fixture.bin" 2048 7 9 20
+  make_image "$dir/firmware.bin" 2048 1 51 25
+  "$CLI" convert --from bin --to intel "$dir/firmware.bin" "$dir/VARDO2_V51.hex" >/dev/null 2>&1
+  local line name sim_opts args silent clean start end rc
+  printf '| command | bytes of a clean run | silent after | seconds to give up | exit |\n|---|---|---|---|---|\n'
+  while IFS='|' read -r name sim_opts args; do
+    for silent in 0 half; do
+      rm -f "$dir/link"
+      # shellcheck disable=SC2086
+      "$SIM" --link "$dir/link" $sim_opts $([[ $silent == half ]] && echo "--silent-after $((clean / 2))") \
+        >/dev/null 2>"$dir/sim.err" &
+      local sim=$! i
+      for i in $(seq 100); do [[ -e $dir/link ]] && break; sleep 0.05; done
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      (cd "$dir" && timeout -s KILL "$LIMIT_S" "$CLI" ${args//LINK/$dir/link} >/dev/null 2>&1)
+      rc=$?
+      end=$(date +%s%N)
+      kill -TERM "$sim"
+      wait "$sim" 2>/dev/null
+      if [[ $silent == 0 ]]; then
+        clean=$(sed -n 's/^vardo-sim: \([0-9]*\) bytes in.*/\1/p' "$dir/sim.err")
+        clean=${clean:-2}
+      else
+        printf '| %s | %s | %s | %d.%d | %s |\n' "$name" "$clean" "$((clean / 2))" \
+          $(((end - start) / 1000000000)) $(((end - start) / 100000000 % 10)) "$rc"
+      fi
+    done
+  done <<'COMMANDS'
+probe|--processor 20|probe --port LINK
+program|--processor 20|program board.bin --format bin --port LINK
+verify|--processor 20|verify board.bin --format bin --port LINK
+read|--processor 20|read out.bin --processor 20 --port LINK
+erase|--processor 20|erase --port LINK
+lock|--processor 20|lock --port LINK
+dump|--processor 20|dump --source flash --port LINK
+slot-store|--flash-code 38|slot-store 3 board.bin --format bin --port LINK
+slot-list|--flash-code 38|slot-list --port LINK
+slot-erase-all|--flash-code 38|slot-erase-all --port LINK
+slot-scheme|--flash-code 38|slot-scheme 4 --port LINK
+dmx-program|--fixture 7:20:1|dmx-program fixture.bin --format bin --port LINK
+update-firmware||update-firmware VARDO2_V51.hex --port LINK
+COMMANDS
+  rm -rf "$dir"
+}
+
+if [[ ${1:-} == --give-up ]]; then
+  CLI=${VARDO_CLI:-$ROOT/build/test/tools/cli/vardo-cli}
+  SIM=${VARDO_SIM:-$ROOT/build/test/tools/sim/vardo-sim}
+  give_up
+  exit 0
+fi
+
 if [[ ${1:-} == --loop-case ]]; then
   shift
   loop_case "$@"
@@ -528,10 +596,17 @@ if [[ $LEAN == 0 ]]; then
 fi
 xargs -P "$JOBS" -L 1 "$SELF" --one <"$SPECS" >>"$RESULTS"
 
-# The serial-number cases, side by side with each other.
+# The serial-number cases and the board loops, side by side with each other (the loops mostly
+# wait: for the operator, the frozen programmer and the time it is given).
 SERIAL_BOARDS=$([[ $LEAN == 1 ]] && echo 3 || echo 20)
+FREEZE_S=$([[ $LEAN == 1 ]] && echo 8 || echo 20)
+LOOP_RESULTS=$(mktemp)
+trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS"' EXIT
+printf '%s\n' freeze gone pipe | sed "s/\$/ $FREEZE_S/" | xargs -P 3 -L 1 "$SELF" --loop-case >"$LOOP_RESULTS" &
+LOOPS_PID=$!
 printf '%s\n' folder-full read-only damaged-counter two-stations | sed "s/\$/ $SERIAL_BOARDS/" |
   xargs -P 4 -L 1 "$SELF" --serial-case >"$SERIAL_RESULTS"
+wait "$LOOPS_PID"
 
 # One line per run (and where a run that was not plainly good or told kept its files).
 [[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
@@ -569,6 +644,18 @@ awk '$1 == "serial" {
   repeats += $6
 }
 END { printf "repeated serial numbers in all cases: %d\n", repeats }' "$SERIAL_RESULTS"
+echo
+grep '^  kept' -B1 "$LOOP_RESULTS" | grep -v '^--' >&2 || true
+awk '$1 == "loop" {
+  if (!header++) {
+    printf "| board loop case | boards | record lines | boards put on | repeated serial numbers | miscounted boards | exit | outcome |\n"
+    printf "|---|---|---|---|---|---|---|---|\n"
+  }
+  for (i = 3; i <= 8; i++) sub(/^[a-z-]+=/, "", $i)
+  printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7, $8, $9
+  repeats += $6; miscounted += $7
+}
+END { printf "board loops: repeated serial numbers %d, miscounted boards %d\n", repeats, miscounted }' "$LOOP_RESULTS"
 # Runs without faults must succeed, and every run must have been prepared.
 bad_runs=$(awk '!/^  / && (($2 == "clean" && $4 != "good") || $4 == "setup-failed")' "$RESULTS")
 if [[ -n $bad_runs ]]; then
@@ -576,4 +663,5 @@ if [[ -n $bad_runs ]]; then
   echo "$bad_runs" >&2
 fi
 [[ -z $bad_runs ]] && ! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
+  [[ $(grep -c ' good$' "$LOOP_RESULTS") == 3 ]] &&
   ! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"
