@@ -66,6 +66,32 @@ TEST_F(ManageTest, EraseAllCancelledSkipsTheRemainingSectors) {
   EXPECT_EQ(main.StatusMsg.text, "Bereit");
 }
 
+// A programmer that stops answering while its sectors are erased is given up on after one sector's
+// erase time, not after sixteen of them.
+TEST_F(ManageTest, EraseAllGivesUpOnAProgrammerThatStopsAnswering) {
+  startProgrammer(storage(38, 16));
+  fillStorage();
+  ui.answers = {Button::Yes};
+  bool silenced = false;
+  ui.onProcessEvents = [&] {
+    if (!silenced && dialog.visible && dialog.SendBar.position == 3) {
+      programmer->faults() = sim::Faults({0, 0, 0, 0, 1});
+      silenced = true;
+    }
+  };
+  const int64_t start = clock.now;
+
+  main.menu.at("MI_DelProgFlash").handler();
+
+  ASSERT_TRUE(silenced);
+  EXPECT_TRUE(sectorErased(0));
+  EXPECT_TRUE(sectorErased(1));
+  for (int s = 3; s < 16; ++s) EXPECT_FALSE(sectorErased(s)) << s;
+  EXPECT_EQ(main.StatusMsg.text, "Fehler bei Datenuebertragung");
+  EXPECT_LT(clock.now - start, 15000);
+  EXPECT_FALSE(tap->open);
+}
+
 TEST_F(ManageTest, EraseAllAnsweredNoOrWithoutProgrammerErasesNothing) {
   startProgrammer(storage(38, 16));
   fillStorage();
