@@ -212,13 +212,14 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
   }
 }
 
-// A bay whose board loop dies (kill -9) is a failed bay with its last known state, and the
-// gang still ends; usage errors, the gang's own and those of the loops, exit 2.
+// A bay whose board loop dies (kill -9) is a failed bay with its last known state, a bay without
+// a programmer fails with its reason, and the gang still ends; usage errors, the gang's own and
+// those of the loops, exit 2.
 TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   SimProcess sim1(dir.file("a"), {"--processor", "20"});
   SimProcess sim2(dir.file("b"), {"--processor", "20"});
-  const pid_t gang = station.start(
-      {"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link, "--repeat", "1", "--json"});
+  const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link,
+                                    "--port", dir.file("gone"), "--repeat", "1", "--json"});
   ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 1, "summary") == 1 && countOf(e, 2, "ready") == 1; }))
       << station.read("cli.out");
   const Json started = eventsIn(station.read("cli.out"))[1];
@@ -230,6 +231,14 @@ TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   EXPECT_EQ(report["bays"][0]["result"], "pass");
   EXPECT_EQ(report["bays"][1]["result"], "fail");
   EXPECT_EQ(report["bays"][1]["signal"], SIGKILL);
+  EXPECT_EQ(report["bays"][2]["result"], "fail");
+  EXPECT_EQ(report["bays"][2]["exit_code"], 1);
+  bool told = false;
+  for (const Json& e : eventsIn(r.out)) {
+    told = told || (e.value("bay", 0) == 3 && e.value("event", "") == "message" &&
+                    e.value("text", "").find("No connection to the programmer") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << r.out;
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage{
       {{"gang", "serial.bin"}, "give each programmer's port with --port"},

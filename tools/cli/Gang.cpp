@@ -252,10 +252,13 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     bay.passed = e.value("passed", bay.passed);
     bay.failed = e.value("failed", bay.failed);
     bay.inHand = false;
+    bay.state = say("loop ended", "Schleife beendet");
     line = say("boards ", "Platinen ") + std::to_string(bay.passed + bay.failed) + say(": passed ", ": bestanden ") +
            std::to_string(bay.passed) + say(", failed ", ", fehlgeschlagen ") + std::to_string(bay.failed);
   }
-  show(&bay, e, line);
+  // The live view's rows show the board in hand; above them scroll only results and troubles.
+  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" || kind == "programmer_back";
+  show(&bay, e, mode_ == Mode::Live && !scrolls ? std::string() : line);
 }
 
 void Gang::onErrorLine(Bay& bay, const std::string& line) {
@@ -331,6 +334,7 @@ int Gang::run(const std::vector<std::string>& commonArgs) {
     if (bay.station) args.insert(args.end(), {"--station", std::to_string(*bay.station)});
     if (!startBay(bay, args)) {
       bay.reaped = true;
+      bay.exitCode = 127;
       bay.messages.push_back(std::string("vardo-cli: ") + std::strerror(errno));
     }
     show(&bay, Json{{"event", "started"}, {"pid", bay.pid}, {"station", bay.station ? Json(*bay.station) : Json(nullptr)}},
