@@ -17,7 +17,7 @@ source "$(dirname "$0")/lib.sh"
 use_release_binaries "$ROOT/build/bench"
 need_srec_cat
 
-BOARDS=${BOARDS:-5}
+BOARDS=${BOARDS:-8}
 SIMS=()
 gang_cleanup() {
   for pid in "${SIMS[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -48,43 +48,37 @@ run_case() {
     for _ in $(seq 50); do [[ -e $WORK/link-$bays-$b ]] && break; sleep 0.1; done
   done
 
-  local t0 t1
-  t0=$(date +%s%N)
-  (
-    TIMEFORMAT='%U %S'
-    { time "$WORK/folder/vardo-cli" gang "$image" --format intel --processor 20 "${ports[@]}" \
-        --repeat "$BOARDS" --json >"$out" 2>"$WORK/gang.err"; } 2>"$WORK/cpu-$bays"
-  ) &
-  local gang=$!
-
-  # The operator: takes a board off after its result, puts the next one on once the bay sees
-  # the empty cable.
-  local swapped=() off=()
-  for ((b = 1; b <= bays; b++)); do swapped[b]=0; off[b]=0; done
-  while kill -0 "$gang" 2>/dev/null; do
-    for ((b = 1; b <= bays; b++)); do
-      ((swapped[b] + 1 >= BOARDS)) && continue
-      local results waits
-      results=$(count "\"bay\":$b,.*\"event\":\"result\"" "$out")
-      waits=$(count "\"bay\":$b,.*\"event\":\"waiting\",\"for\":\"board\"" "$out")
-      if ((off[b] == 0 && results > swapped[b])); then
+  # The operator reads the gang's events as they come: a result takes the board off (unless it
+  # was the bay's last), the empty cable gets the next board.
+  operate() {
+    local line b results=()
+    while IFS= read -r line; do
+      [[ $line =~ \"bay\":([0-9]+), ]] || continue
+      b=${BASH_REMATCH[1]}
+      if [[ $line == *'"event":"result"'* ]]; then
+        results[b]=$((${results[b]:-0} + 1))
+        ((results[b] < BOARDS)) && kill -USR2 "${SIMS[b - 1]}"
+      elif [[ $line == *'"for":"board"'* ]]; then
         kill -USR2 "${SIMS[b - 1]}"
-        off[b]=1
-      elif ((off[b] == 1 && waits > swapped[b])); then
-        kill -USR2 "${SIMS[b - 1]}"
-        off[b]=0
-        swapped[b]=$((swapped[b] + 1))
       fi
     done
-    sleep 0.02
-  done
-  local rc=0
-  wait "$gang" || rc=$?
+  }
+
+  local t0 t1 status
+  t0=$(date +%s%N)
+  set +e
+  (
+    TIMEFORMAT='%U %S'
+    time "$WORK/folder/vardo-cli" gang "$image" --format intel --processor 20 "${ports[@]}" \
+      --repeat "$BOARDS" --json 2>"$WORK/gang.err"
+  ) 2>"$WORK/cpu-$bays" | tee "$out" | grep --line-buffered -E '"event":"(result|waiting)"' | operate
+  status=("${PIPESTATUS[@]}")
+  set -e
   t1=$(date +%s%N)
   for pid in "${SIMS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   SIMS=()
-  if [[ $rc -ne 0 ]]; then
-    echo "bench: gang with $bays bays failed (exit $rc)" >&2
+  if [[ ${status[0]} -ne 0 ]]; then
+    echo "bench: gang with $bays bays failed (exit ${status[0]})" >&2
     cat "$WORK/gang.err" >&2
     exit 1
   fi
@@ -95,7 +89,7 @@ run_case() {
   awk -v bays="$bays" -v boards="$passed" -v ns=$((t1 - t0)) -v cpu="$cpu" -v one="${ONE_BAY_RATE:-0}" 'BEGIN {
     wall = ns / 1e9
     rate = boards * 3600 / wall
-    printf "%d bay%s  %3d boards  wall %6.1f s  %6.0f boards/h", bays, bays > 1 ? "s" : " ", boards, wall, rate
+    printf "%d bay%s  %3d boards  wall %6.1f s  %6.0f boards/h", bays, (bays > 1 ? "s" : " "), boards, wall, rate
     if (one > 0) printf "  (%.2fx one bay)", rate / one
     printf "  CPU %.2f s = %.3f s per board\n", cpu, cpu / boards
   }'

@@ -168,7 +168,9 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
     const std::string serial = line["serial"];
     EXPECT_EQ(serial.substr(0, 2), port == sim2.link ? "12" : "07");
     EXPECT_TRUE(numbers.insert(serial.substr(2)).second) << "serial number twice: " << serial;
-    if (port != solo.link) EXPECT_EQ(line["operator"], "ann");
+    if (port != solo.link) {
+      EXPECT_EQ(line["operator"], "ann");
+    }
   }
   EXPECT_EQ(linesPerPort, (std::map<std::string, int>{{sim1.link, 3}, {sim2.link, 3}, {sim3.link, 2}, {solo.link, 2}}));
   EXPECT_EQ(passed, 8);
@@ -194,7 +196,11 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
     for (int i = 0; i < 1500 && !inHand(); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(inHand()) << station.read("cli.out") << station.read("cli.err");
     kill(gang, SIGINT);
-    if (twice) kill(gang, SIGINT);
+    if (twice) {
+      // The second Ctrl-C of a person comes after the first was taken (signals pending together merge).
+      ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 0, "stopping") == 1; }));
+      kill(gang, SIGINT);
+    }
     const CliResult r = station.finish(gang);
     if (!twice) {
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -217,10 +223,11 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
 // those of the loops, exit 2.
 TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   SimProcess sim1(dir.file("a"), {"--processor", "20"});
-  SimProcess sim2(dir.file("b"), {"--processor", "20"});
+  SimProcess sim2(dir.file("b"), {"--processor", "20", "--pace"});
   const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link,
                                     "--port", dir.file("gone"), "--repeat", "1", "--json"});
-  ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 1, "summary") == 1 && countOf(e, 2, "ready") == 1; }))
+  // Bay 2's board takes its time on the paced wire: its loop dies with the board in hand.
+  ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 2, "serial") == 1; }))
       << station.read("cli.out");
   const Json started = eventsIn(station.read("cli.out"))[1];
   ASSERT_EQ(started.value("bay", 0), 2);
@@ -231,6 +238,8 @@ TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   EXPECT_EQ(report["bays"][0]["result"], "pass");
   EXPECT_EQ(report["bays"][1]["result"], "fail");
   EXPECT_EQ(report["bays"][1]["signal"], SIGKILL);
+  EXPECT_EQ(report["bays"][1]["board_in_hand"], 1);
+  EXPECT_EQ(report["bays"][1]["serial_in_hand"].get<std::string>().size(), 8U) << r.out;
   EXPECT_EQ(report["bays"][2]["result"], "fail");
   EXPECT_EQ(report["bays"][2]["exit_code"], 1);
   bool told = false;
