@@ -150,6 +150,7 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
   EXPECT_EQ(countOf(e, 1, "result", "result", "fail"), 1U);
   EXPECT_EQ(countOf(e, 3, "result", "result", "fail"), 1U);
   EXPECT_EQ(countOf(e, 0, "stopping"), 1U);
+  EXPECT_EQ(e.back(), (Json{{"event", "summary"}, {"boards", 8}, {"passed", 6}, {"failed", 2}}));
 
   // One record, every board of every bay and of the other run, each with its port and station;
   // no two boards that passed share a number.
@@ -240,6 +241,12 @@ TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   EXPECT_EQ(report["bays"][1]["signal"], SIGKILL);
   EXPECT_EQ(report["bays"][1]["board_in_hand"], 1);
   EXPECT_EQ(report["bays"][1]["serial_in_hand"].get<std::string>().size(), 8U) << r.out;
+  bool endShown = false;
+  for (const Json& e : eventsIn(r.out)) {
+    endShown = endShown || (e.value("bay", 0) == 2 && e.value("event", "") == "ended" && e["signal"] == SIGKILL &&
+                            e["board_in_hand"] == 1 && e["result"] == "fail");
+  }
+  EXPECT_TRUE(endShown) << r.out;
   EXPECT_EQ(report["bays"][2]["result"], "fail");
   EXPECT_EQ(report["bays"][2]["exit_code"], 1);
   bool told = false;

@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ struct Bay {
   std::string last;   // the last board's result
   bool summary = false;
   bool reaped = false;
+  bool announced = false;  // its end was shown
   int exitCode = -1;  // -1: ended by a signal
   int signal = 0;
   bool running() const { return !reaped || eventFd >= 0 || errFd >= 0; }
@@ -108,9 +110,12 @@ bool startBay(Bay& bay, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>("vardo-cli")};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
+    // A gang that dies (kill -9) stops its bays as Ctrl-C does: after the board in hand.
+    if (::prctl(PR_SET_PDEATHSIG, SIGINT) != 0 || ::getppid() != parent) ::_exit(127);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
@@ -164,6 +169,9 @@ class Gang {
   void draw(bool force);
   std::string row(const Bay& bay, size_t portWidth) const;
   std::string totalRow() const;
+  bool bayOk(const Bay& bay) const;
+  Json bayJson(const Bay& bay) const;
+  void announceEnd(Bay& bay);
   int finish();
 
   std::vector<Bay> bays_;
@@ -370,6 +378,10 @@ int Gang::run(const std::vector<std::string>& commonArgs) {
       }
     }
     handleSignals();
+    for (Bay& bay : bays_) {
+      reap(bay);
+      if (!bay.running() && !bay.announced) announceEnd(bay);
+    }
     draw(false);
   }
   return finish();
@@ -441,6 +453,47 @@ void Gang::draw(bool force) {
   std::fflush(stdout);
 }
 
+bool Gang::bayOk(const Bay& bay) const {
+  // A bay that ended without its summary (killed, crashed) or with an error failed, whatever
+  // its boards did; one that stopped on Ctrl-C with every board passed did not.
+  const bool stopped = handledSignals_ > 0 && (bay.exitCode == kExitCancelled || bay.signal == SIGINT) && !bay.inHand;
+  return bay.failed == 0 && !bay.inHand && (bay.exitCode == kExitOk || stopped);
+}
+
+Json Gang::bayJson(const Bay& bay) const {
+  return Json{{"bay", bay.number},
+              {"port", bay.port},
+              {"station", bay.station ? Json(*bay.station) : Json(nullptr)},
+              {"device", bay.device},
+              {"passed", bay.passed},
+              {"failed", bay.failed},
+              {"board_in_hand", bay.inHand ? Json(bay.board) : Json(nullptr)},
+              {"serial_in_hand", bay.inHand && !bay.serial.empty() ? Json(bay.serial) : Json(nullptr)},
+              {"exit_code", bay.exitCode >= 0 ? Json(bay.exitCode) : Json(nullptr)},
+              {"signal", bay.signal ? Json(bay.signal) : Json(nullptr)},
+              {"result", bayOk(bay) ? "pass" : "fail"}};
+}
+
+void Gang::announceEnd(Bay& bay) {
+  bay.announced = true;
+  dirty_ = true;
+  std::string line;
+  if (!bayOk(bay) && !bay.summary) {
+    const std::string how = bay.exitCode >= 0 ? say("exit code ", "Code ") + std::to_string(bay.exitCode)
+                                              : say("killed by signal ", "durch Signal beendet: ") + std::to_string(bay.signal);
+    const std::string lastKnown = bay.inHand ? say("board ", "Platine ") + std::to_string(bay.board) +
+                                                   (bay.serial.empty() ? "" : " " + bay.serial) +
+                                                   (bay.step.empty() ? "" : ": " + bay.step)
+                                             : bay.state;
+    line = say("ended without finishing (", "ohne Abschluss beendet (") + how + ")" +
+           (lastKnown.empty() ? "" : say("; last known: ", "; zuletzt: ") + lastKnown);
+  }
+  const Json j = bayJson(bay);
+  show(&bay, Json{{"event", "ended"}, {"result", j["result"]}, {"exit_code", j["exit_code"]}, {"signal", j["signal"]},
+                  {"board_in_hand", j["board_in_hand"]}, {"serial_in_hand", j["serial_in_hand"]}},
+       line);
+}
+
 int Gang::finish() {
   int64_t passed = 0, failed = 0;
   bool allPassed = true, usage = false;
@@ -448,39 +501,9 @@ int Gang::finish() {
   for (Bay& bay : bays_) {
     passed += bay.passed;
     failed += bay.failed;
-    // A bay that ended without its summary (killed, crashed) or with an error failed, whatever
-    // its boards did; one that stopped on Ctrl-C with every board passed did not.
-    const bool stopped = handledSignals_ > 0 && (bay.exitCode == kExitCancelled || bay.signal == SIGINT) && !bay.inHand;
-    const bool ok = bay.failed == 0 && !bay.inHand && (bay.exitCode == kExitOk || stopped);
     if (bay.exitCode == kExitUsage) usage = true;
-    allPassed = allPassed && ok;
-    std::string how = bay.exitCode >= 0 ? say("exit code ", "Code ") + std::to_string(bay.exitCode)
-                                        : say("killed by signal ", "durch Signal beendet: ") + std::to_string(bay.signal);
-    if (!ok && !bay.summary) {
-      const std::string lastKnown = bay.inHand ? say("board ", "Platine ") + std::to_string(bay.board) +
-                                                     (bay.serial.empty() ? "" : " " + bay.serial) +
-                                                     (bay.step.empty() ? "" : ": " + bay.step)
-                                               : bay.state;
-      show(&bay, Json::object(),
-           say("ended without finishing (", "ohne Abschluss beendet (") + how + ")" +
-               (lastKnown.empty() ? "" : say("; last known: ", "; zuletzt: ") + lastKnown));
-    }
-    bays.push_back(Json{{"bay", bay.number},
-                        {"port", bay.port},
-                        {"station", bay.station ? Json(*bay.station) : Json(nullptr)},
-                        {"device", bay.device},
-                        {"passed", bay.passed},
-                        {"failed", bay.failed},
-                        {"board_in_hand", bay.inHand ? Json(bay.board) : Json(nullptr)},
-                        {"serial_in_hand", bay.inHand && !bay.serial.empty() ? Json(bay.serial) : Json(nullptr)},
-                        {"exit_code", bay.exitCode >= 0 ? Json(bay.exitCode) : Json(nullptr)},
-                        {"signal", bay.signal ? Json(bay.signal) : Json(nullptr)},
-                        {"result", ok ? "pass" : "fail"}});
-    if (mode_ == Mode::Json) {
-      show(&bay, Json{{"event", "ended"}, {"result", ok ? "pass" : "fail"}, {"exit_code", bays.back()["exit_code"]},
-                      {"signal", bays.back()["signal"]}},
-           "");
-    }
+    allPassed = allPassed && bayOk(bay);
+    bays.push_back(bayJson(bay));
   }
   draw(true);
   report().fields["bays"] = bays;
@@ -490,6 +513,7 @@ int Gang::finish() {
                               say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
   addMessage("result", summary);
   if (mode_ == Mode::Plain) std::printf("%s\n", summary.c_str());
+  if (mode_ == Mode::Json) show(nullptr, Json{{"event", "summary"}, {"boards", passed + failed}, {"passed", passed}, {"failed", failed}}, "");
   std::fflush(stdout);
   if (cancelled_) {
     std::fprintf(stderr, "vardo-cli: cancelled\n");
