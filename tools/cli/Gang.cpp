@@ -443,7 +443,12 @@ void Gang::draw(bool force) {
   pendingNotes_.clear();
   auto add = [&](std::string text) {
     // A row longer than the terminal would wrap and spoil the count of rows to go up.
-    if (text.size() > width) text.resize(width);
+    // Cut by bytes (never fewer than the columns), at a character boundary.
+    if (text.size() > width) {
+      size_t cut = width;
+      while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
+      text.resize(cut);
+    }
     out += "\r\033[K" + text + "\n";
   };
   for (const Bay& bay : bays_) add(row(bay, portWidth));
