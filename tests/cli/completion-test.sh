@@ -27,6 +27,9 @@ check program fw.hex --no-v --no-verify
 check program fw.hex --rep --repeat
 check program fw.hex --rec --record
 check rec record
+check gan gang
+check gang fw.hex --port COM1 --po --port
+check gang fw.hex --exp --expect-sha256
 check info --j --json
 check info --format in intel-ext
 check info fw.hex --m --map

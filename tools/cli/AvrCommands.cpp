@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "Events.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -69,6 +70,7 @@ class ProgressUi : public ConsoleUi {
   void printProgress() {
     if (!progressLine) return;
     const auto [info, percent] = progressLine();
+    emitStep(info, percent);
     if (!terminal_) {
       // A log file gets one line per status text, not one per percent.
       if (info == shown_ || info.empty()) return;
@@ -411,6 +413,9 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
   }
   if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
   if (refusal.empty()) {
+    if (const auto n = CoTypVar::reservedSerialNumber()) {
+      emitEvent("serial", Json{{"serial", TProgAvr::MRGSERNR(*n, CoTypVar::BLPGNR).substr(0, 8)}});
+    }
     dlg.BTNPROGAVRCLICK();
     s.ui.printProgress();
     s.ui.endLine();
@@ -465,6 +470,7 @@ int runProgram(std::vector<std::string> args) {
   if (badRepeat) return usageError(cmd, "--repeat takes a board count 1..1000000 (or none: until Ctrl-C)");
   FlagArgs p;
   std::string error;
+  if (!takeEventsOption(args, error)) return usageError(cmd, error);
   if (!parseFlags(args,
                   {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
                    "--operator", "--expect-sha256"},
@@ -511,6 +517,7 @@ int runProgram(std::vector<std::string> args) {
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   planPortAndProgrammer(s.link.name());
   planProgramming(s, dlg);
+  emitEvent("ready", Json{{"device", report().fields["port"].value("device", "")}, {"programmer", programmerJson()}});
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
   CountingClock countingClock;
   setClock(&countingClock);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoardLoop.h"
 
+#include "Events.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -57,11 +58,13 @@ bool waitForNextBoard() {
   std::fprintf(stderr, "%s\n",
                say("take the board off and put the next one on ...",
                    "Platine abnehmen und die naechste anschliessen ...").c_str());
+  emitEvent("waiting", Json{{"for", "removal"}});
   while (!stopLoop && boardAnswers()) clock().sleepMs(kBoardPollMs);
   if (stopLoop) return false;
   std::fprintf(stderr, "%s\n",
                say("no board on the cable; waiting for the next one ...",
                    "keine Platine am Kabel; warte auf die naechste ...").c_str());
+  emitEvent("waiting", Json{{"for", "board"}});
   while (!stopLoop && !boardAnswers()) clock().sleepMs(kBoardPollMs);
   return !stopLoop;
 }
@@ -80,6 +83,7 @@ bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoa
   int64_t passed = 0, failed = 0;
   for (int64_t board = 1; count == 0 || board <= count; ++board) {
     if (board > 1 && !waitForNextBoard()) break;
+    emitEvent("board", Json{{"board", board}});
     const BoardOutcome b = programBoard();
     (b.ok ? passed : failed) += 1;
     boards.push_back(Json{{"board", board},
@@ -87,6 +91,7 @@ bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoa
                           {"result", b.ok ? "pass" : "fail"},
                           {"time_ms", b.ms},
                           {"info", b.info}});
+    emitEvent("result", boards.back());
     const std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
                              (b.serial.empty() ? say("no serial number", "keine Seriennummer")
                                                : say("serial ", "Seriennummer ") + b.serial) +
@@ -103,6 +108,7 @@ bool runBoardLoop(int64_t count, const std::function<BoardOutcome()>& programBoa
                               say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
   report().fields["boards"] = boards;
   report().fields["summary"] = Json{{"boards", passed + failed}, {"passed", passed}, {"failed", failed}};
+  emitEvent("summary", report().fields["summary"]);
   addMessage("result", summary);
   if (!jsonOutput()) std::printf("%s\n", summary.c_str());
   return failed == 0;
