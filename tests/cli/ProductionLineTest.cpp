@@ -172,8 +172,9 @@ TEST_F(ProductionLineTest, ProcessorsByNameAndAnImageWithoutBlockNeedsOne) {
                                                {"25", 25},        {"Generic CPU 16KB", 250}};
   for (const auto& [name, code] : known) {
     SCOPED_TRACE(name);
+    // --force: most of these contradict the processor the image names.
     const CliResult r = station.run({"verify", "board.bin", "--format", "bin", "--port", sim.link, "--processor",
-                                     name, "--json"});
+                                     name, "--force", "--json"});
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["processor"]["code"], code);
     EXPECT_EQ(j["processor"]["source"], "option");

@@ -151,6 +151,16 @@ void printMap(const MapProcessor& proc) {
   }
 }
 
+// The loaders' warnings (a file larger than the buffer) on stderr and in --json; their other
+// messages repeat the error the command prints anyway.
+class WarningsUi : public ConsoleUi {
+ public:
+  Button messageBox(MsgKind kind, const std::string& text, Buttons buttons, const std::string& caption) override {
+    if (kind == MsgKind::Warning) return ConsoleUi::messageBox(kind, text, buttons, caption);
+    return pickButton(buttons, std::nullopt);
+  }
+};
+
 extern const Command kInfo;
 extern const Command kConvert;
 
@@ -172,7 +182,7 @@ int runInfo(const std::vector<std::string>& args) {
     proc = {*parsed, "option"};
   }
   MemRout::INITMEMROUT();
-  ConsoleUi ui;  // the loader's warnings (a file larger than the buffer) go to stderr
+  WarningsUi ui;
   const ConsoleUiScope scope(ui);
   const std::string result = RWFiles::LOADFILE(p.positional[0], code);
   if (!result.empty()) return failed(result);
@@ -196,7 +206,7 @@ int runConvert(const std::vector<std::string>& args) {
   if (!applyLanguage(p)) return usageError(kConvert, "--lang must be de or en");
   if (p.positional.size() != 2) return usageError(kConvert, "expected INPUT and OUTPUT");
   MemRout::INITMEMROUT();
-  ConsoleUi ui;  // the loader's warnings (a file larger than the buffer) go to stderr
+  WarningsUi ui;
   const ConsoleUiScope scope(ui);
   std::string result = RWFiles::LOADFILE(p.positional[0], from);
   if (!result.empty()) return failed(result);
