@@ -73,6 +73,7 @@ TEST_F(ScriptRunsTest, DryRunsCheckTheProgrammerPrintThePlanAndChangeNothing) {
   const auto deviceBefore = filesIn(state);
   const auto stationBefore = filesIn(dir.file("station"));
   ASSERT_FALSE(deviceBefore.empty());
+  station.write("huge.bin", std::string(530000, '\x5A'));  // beyond the storage of 16 slots
 
   const DryRunCase cases[] = {
       {{"program", "serial.bin", "--format", "bin", "--dry-run"}, 0, "plan: serial number 07000042"},
@@ -86,6 +87,7 @@ TEST_F(ScriptRunsTest, DryRunsCheckTheProgrammerPrintThePlanAndChangeNothing) {
        "plan: processor ATMEGA 8 (code 20) from the option --processor\nplan: set the lock bits"},
       {{"slot-store", "3", "slot.bin", "--format", "bin", "-n"}, 0, "plan: wipes slot 3: P.: 3 --> BENCH / Vers.: 1"},
       {{"slot-store", "2", "slot.bin", "--format", "bin", "-n"}, 0, "plan: the slot is empty"},
+      {{"slot-store", "2", "huge.bin", "--format", "bin", "-n"}, 1, "Storage requirements too big (max. 523 KByte)"},
       {{"slot-erase-all", "--dry-run"}, 0, "plan: wipes slot 3: P.: 3 --> BENCH / Vers.: 1"},
       {{"slot-scheme", "4", "-n"}, 0,
        "plan: erase the storage and switch it to 4 slots\nplan: wipes slot 3: P.: 3 --> BENCH / Vers.: 1"},

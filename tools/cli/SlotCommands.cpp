@@ -22,6 +22,7 @@
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
 #include "slots/SlotCommands.h"
+#include "slots/SlotImage.h"
 #include "slots/TFFlashSave.h"
 #include "ui/Clock.h"
 #include "viewer/TShowRom.h"
@@ -231,7 +232,13 @@ int runSlotStore(std::vector<std::string> in) {
                         std::to_string(*slot) + " gibt es nicht"));
   }
   if (dryRun) {
+    // The refusals of the store that need no transfer.
     setClock(nullptr);
+    const std::string limit = FlSave::storageLimitText(progrout::FLASHCODE, progrout::PGFILEANZ, MemRout::MEMSTOPADR);
+    if (!limit.empty()) return fail(s.main.LKORR(limit));
+    if (progrout::PROGRTYP != progrout::VEV8ERORE && progrout::PROGRTYP != progrout::VARDO) {
+      return fail(s.main.LKORR("Falscher Programmer !!!"));
+    }
     planStoredSlots(s, *slot);
     return dryRunDone();
   }
