@@ -82,6 +82,8 @@ TEST_F(ScriptRunsTest, DryRunsCheckTheProgrammerPrintThePlanAndChangeNothing) {
        "--processor 25 (ATMEGA 128) contradicts the image's information block, which names 20 (ATMEGA 8)"},
       {{"program", "serial.bin", "--format", "bin", "--processor", "25", "--force", "-n"}, 0,
        "plan: processor ATMEGA 128 (code 25) from the option --processor"},
+      {{"program", "slot.bin", "--format", "bin", "--processor", "at90s1200", "--force", "-n"}, 1,
+       "Data of 2048 bytes do not fit into the 1024 bytes of the AT 90S 1200 !!!"},
       {{"erase", "--dry-run"}, 0, "plan: processor ATMEGA 8 (code 20) from the settings (default)\nplan: erase the chip"},
       {{"lock", "-n", "--processor", "atmega8"}, 0,
        "plan: processor ATMEGA 8 (code 20) from the option --processor\nplan: set the lock bits"},

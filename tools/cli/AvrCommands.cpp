@@ -566,7 +566,11 @@ int runProgram(std::vector<std::string> args) {
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   planPortAndProgrammer(s.link.name());
   planProgramming(s, dlg);
-  if (dryRun) return dryRunDone();
+  if (dryRun) {
+    // What the run itself would refuse before erasing anything.
+    if (const std::string refusal = dlg.refusalReason(); !refusal.empty()) return fail(refusal);
+    return dryRunDone();
+  }
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
   CountingClock countingClock;
   setClock(&countingClock);
