@@ -151,7 +151,11 @@ TEST_F(ScriptRunsTest, OptionsHoldForOneRunUnlessRemembered) {
   EXPECT_THAT(r.err, HasSubstr("plan: fuses ext FF high D9 low E1 from the option --fuses\n"));
   r = station.run(with(plain, {"-n"}));
   EXPECT_THAT(r.err, HasSubstr("plan: fuses ext FF high D9 low EF from the settings (default) (the image has none)\n"));
+  // Neither the settings file (its fuses, its Quick-Prog list) nor the variant keep the options.
+  const std::string fusesOfTheRun = "=" + std::to_string(0xFFD9E1) + "\n";
   EXPECT_THAT(settingsText(), Not(HasSubstr("=XY12")));
+  EXPECT_THAT(settingsText(), Not(HasSubstr(fusesOfTheRun)));
+  EXPECT_THAT(settingsText(), Not(HasSubstr("=225\n"))) << "the low fuse E1";
   r = station.run({"program", "serial.bin", "--format", "bin", "-n", "--port", sim.link});
   EXPECT_THAT(r.err, HasSubstr(", variant \"00000000\" from the settings (default)\n"));
 
@@ -161,6 +165,8 @@ TEST_F(ScriptRunsTest, OptionsHoldForOneRunUnlessRemembered) {
   EXPECT_THAT(r.err, HasSubstr("plan: fuses ext FF high D9 low E1 remembered for the file (the image has none)\n"));
   EXPECT_EQ(Json::parse(r.out)["fuses"]["source"], "remembered");
   EXPECT_THAT(settingsText(), HasSubstr("=XY12"));
+  EXPECT_THAT(settingsText(), HasSubstr(fusesOfTheRun));
+  EXPECT_THAT(settingsText(), HasSubstr("=225\n"));
   r = station.run({"program", "serial.bin", "--format", "bin", "-n", "--port", sim.link});
   EXPECT_THAT(r.err, HasSubstr(", variant \"XY12\" from the settings (default)\n"));
   r = station.run({"program", "serial.bin", "--format", "bin", "-n", "--variant", "Q", "--port", sim.link});

@@ -156,7 +156,16 @@ class AvrSession {
 void keepSettings(const AvrSession& s, bool fileRecord) {
   const AvrSession::Values now = AvrSession::Values::current();
   const bool oneOff = s.optionsGiven() && !s.remember;
-  if (oneOff) s.beforeOptions.apply();
+  if (oneOff) {
+    s.beforeOptions.apply();
+    // The Quick-Prog entry the run put first keeps the values from before the options as well.
+    if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) {
+      CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
+      CoTypVar::FUSEARY[1] = static_cast<int32_t>(static_cast<uint32_t>(CoTypVar::FUSELOW) +
+                                                  256u * static_cast<uint32_t>(CoTypVar::FUSEHIGH) +
+                                                  65536u * static_cast<uint32_t>(CoTypVar::FUSEEXT));
+    }
+  }
   if (fileRecord && !oneOff) CoTypVar::SETPROZFILEASS();
   saveProgramSettings();
   now.apply();

@@ -203,6 +203,7 @@ int runDmxProgram(const std::vector<std::string>& args) {
   // A --processor holds for this run only, unless --remember makes it the file's.
   if (processorBeforeOption && !a.switches.count("--remember")) {
     CoTypVar::PROZTYP = *processorBeforeOption;
+    if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
   } else {
     CoTypVar::SETPROZFILEASS();
   }
