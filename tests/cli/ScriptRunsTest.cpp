@@ -203,6 +203,9 @@ TEST_F(ScriptRunsTest, InfoAndConvertWarnOfBigFilesAndEscapeTheTexts) {
 
 TEST_F(ScriptRunsTest, SettingsWithoutAFileShowTheDefaults) {
   fs::create_directories(dir.file("empty"));
+  const Json j = Json::parse(station.run({"settings", "--json"}).out);
+  EXPECT_EQ(j["defaults"], true);
+  EXPECT_EQ(j["lines"].size(), 97u);
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -210,8 +213,9 @@ TEST_F(ScriptRunsTest, SettingsWithoutAFileShowTheDefaults) {
   };
   const Case cases[] = {
       {{"settings"}, 0, "these are the defaults the program would use"},
-      {{"settings", dir.file("empty")}, 0, "these are the defaults the program would use"},
-      {{"settings", dir.file("missing")}, 1, "(no such folder)"},
+      {{"settings", "--lang", "de"}, 0, "dies sind die Vorgaben, die das Programm nehmen wuerde"},
+      // A folder named on the command line must hold the file.
+      {{"settings", dir.file("empty")}, 1, "no settings file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -30,12 +30,9 @@ int runSettings(const Command& self, const std::vector<std::string>& args) {
   CoTypVar::setDefaultData();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (!inUse) {
-      struct stat folder {};
-      if (::stat(args[0].c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-        return fail(say("no settings file ", "keine Einstellungsdatei ") + path + say(" (no such folder)", " (kein solcher Ordner)"));
-      }
-    }
+    // A FOLDER named on the command line must hold the file (a mistyped folder is no folder
+    // of defaults).
+    if (!inUse) return fail(say("no settings file ", "keine Einstellungsdatei ") + path);
     // Not a failure: the program starts from these defaults and writes the file at its first end.
     const std::string note = say("no settings file " + path + " yet; these are the defaults the program would use",
                                  "noch keine Einstellungsdatei " + path + "; dies sind die Vorgaben, die das Programm "
@@ -64,9 +61,9 @@ Command settingsCommand() {
   c.name = "settings";
   c.usage = "[FOLDER]";
   c.summary =
-      "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults; without "
-      "the file, all 97 defaults the program would start from); without FOLDER, first folder=<the program "
-      "folder in use>, then its values";
+      "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults); "
+      "without FOLDER, first folder=<the program folder in use>, then its values (without a settings file "
+      "there, the defaults the program would start from)";
   return c;
 }
 
