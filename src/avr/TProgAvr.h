@@ -87,14 +87,16 @@ class TProgAvr : public Window {
   // that appended to a name without one. Empty for a path that names no file in a folder.
   static std::string patchedFileName(const std::string& fileName);
 
+  // A reason to refuse the run before anything is erased (a processor the catalogue does not
+  // know, an image larger than the chip, no byte to program), or empty.
+  std::string refusalReason() const;
+
  private:
   TFSetBlSerNr& serNrDialog_;
 
   void setRunning(bool running);
   void showStep(const std::string& germanText);
   void showError(const std::string& text);
-  // A reason to refuse the run before anything is erased, or empty.
-  std::string refusalReason() const;
   // Whether this run reloads the image file: the box is ticked, a file is named, and a copy read
   // from a chip is replaced only when the user confirms.
   bool reloadWanted();

@@ -137,14 +137,15 @@ TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
       "plan: image " + dir.file("station/serial.bin") + ", 300 Bytes, \"BOARD  <Vers.: 9.3 >\"",
       "plan: processor ATMEGA 8 (code 20) from the image",
       "plan: fuses ext 33 high 22 low 11 from the image",
-      "plan: serial number 07000041",
+      "plan: serial number 07000041, variant \"00000000\" from the settings (default)",
       "plan: erase yes, verify yes, lock yes, reset release yes"};
   EXPECT_EQ(linesStartingWith(r.err, "plan: "), plan);
   EXPECT_LT(r.err.find("plan: erase"), r.err.find("Erase processor !!!"));
 
-  // Fuses the image does not carry come from the settings, and the plan says so.
+  // Fuses the image does not carry come from the settings remembered for the file, and the plan
+  // says so.
   r = station.run({"program", "plain.bin", "--format", "bin", "--port", sim.link, "--processor", "atmega8",
-                   "--fuses", "ff:d9:e1", "--no-verify", "--no-lock"});
+                   "--fuses", "ff:d9:e1", "--no-verify", "--no-lock", "--remember"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("plan: processor ATMEGA 8 (code 20) from the option --processor\n"));
   EXPECT_THAT(r.err, HasSubstr("plan: fuses ext FF high D9 low E1 from the option --fuses\n"));
@@ -152,7 +153,7 @@ TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
   r = station.run({"program", "plain.bin", "--format", "bin", "--port", sim.link, "--processor", "20", "--lang",
                    "de"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Plan: Fuses Ext FF high D9 low E1 aus den Einstellungen (das Image hat keine)\n"));
+  EXPECT_THAT(r.err, HasSubstr("Plan: Fuses Ext FF high D9 low E1 fuer die Datei gemerkt (das Image hat keine)\n"));
   EXPECT_THAT(r.err, HasSubstr("Plan: Seriennummer: keine (das Image hat keinen Seriennummernbereich)\n"));
 
   r = station.run({"erase", "--port", sim.link});
@@ -171,8 +172,9 @@ TEST_F(ProductionLineTest, ProcessorsByNameAndAnImageWithoutBlockNeedsOne) {
                                                {"25", 25},        {"Generic CPU 16KB", 250}};
   for (const auto& [name, code] : known) {
     SCOPED_TRACE(name);
+    // --force: most of these contradict the processor the image names.
     const CliResult r = station.run({"verify", "board.bin", "--format", "bin", "--port", sim.link, "--processor",
-                                     name, "--json"});
+                                     name, "--force", "--json"});
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["processor"]["code"], code);
     EXPECT_EQ(j["processor"]["source"], "option");
@@ -215,7 +217,11 @@ TEST_F(ProductionLineTest, JsonReportsParseBackFieldByField) {
   EXPECT_EQ(j["processor"], (Json{{"code", 20}, {"name", "ATMEGA 8"}, {"source", "image"}}));
   EXPECT_EQ(j["fuses"],
             (Json{{"ext", 0x33}, {"high", 0x22}, {"low", 0x11}, {"source", "image"}, {"written", true}}));
-  EXPECT_EQ(j["serial"], (Json{{"text", "07000041"}, {"number", 41}, {"station", 7}}));
+  EXPECT_EQ(j["serial"], (Json{{"text", "07000041"},
+                               {"number", 41},
+                               {"station", 7},
+                               {"variant", "00000000"},
+                               {"variant_source", "default"}}));
   EXPECT_EQ(j["serial_programmed"], "07000041");
   EXPECT_EQ(j["steps"], (Json{{"erase", true}, {"verify", true}, {"lock", true}, {"reset_release", true}}));
   EXPECT_EQ(j["image"]["bytes"], 300);

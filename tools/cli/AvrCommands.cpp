@@ -123,18 +123,68 @@ class AvrSession {
   AvrDialogs dialogs;
   ProgMenuFrame frame;
   PortLink link;
-  // Where the processor and the fuses come from: "image", "option" or "settings".
-  std::string processorSource = "settings";
-  std::string fusesSource = "settings";
+  // Where the processor, the fuses and the order variant come from: "option" (the command line),
+  // "remembered" (the settings remembered for the image file), "image" (its information block) or
+  // "default" (the settings file).
+  std::string processorSource = "default";
+  std::string fusesSource = "default";
+  std::string variantSource = "default";
+  // --remember: the values of this run's options become the file's remembered settings and the
+  // settings file's; without it they hold for this run only.
+  bool remember = false;
+  // Processor, fuses and variant as they were before the options of this run applied.
+  struct Values {
+    int32_t processor = 0, low = 0, high = 0, ext = 0;
+    std::string variant;
+    static Values current() {
+      return {CoTypVar::PROZTYP, CoTypVar::FUSELOW, CoTypVar::FUSEHIGH, CoTypVar::FUSEEXT, CoTypVar::BLBSTVAR};
+    }
+    void apply() const {
+      CoTypVar::PROZTYP = processor;
+      CoTypVar::FUSELOW = low;
+      CoTypVar::FUSEHIGH = high;
+      CoTypVar::FUSEEXT = ext;
+      CoTypVar::BLBSTVAR = variant;
+    }
+  } beforeOptions;
+  bool optionsGiven() const {
+    return processorSource == "option" || fusesSource == "option" || variantSource == "option";
+  }
 };
 
-// --processor: a code or a name of the catalogue.
+// Writes the settings file, and with `fileRecord` the settings remembered for the image file, as
+// the program does after a run. The values of this run's options go in only with --remember; a
+// run with options but without --remember leaves the remembered record of the file alone.
+void keepSettings(const AvrSession& s, bool fileRecord) {
+  const AvrSession::Values now = AvrSession::Values::current();
+  const bool oneOff = s.optionsGiven() && !s.remember;
+  if (oneOff) {
+    s.beforeOptions.apply();
+    // The Quick-Prog entry the run put first keeps the values from before the options as well.
+    if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) {
+      CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
+      CoTypVar::FUSEARY[1] = static_cast<int32_t>(static_cast<uint32_t>(CoTypVar::FUSELOW) +
+                                                  256u * static_cast<uint32_t>(CoTypVar::FUSEHIGH) +
+                                                  65536u * static_cast<uint32_t>(CoTypVar::FUSEEXT));
+    }
+  }
+  if (fileRecord && !oneOff) CoTypVar::SETPROZFILEASS();
+  saveProgramSettings();
+  now.apply();
+}
+
+// --processor: a code or a name of the catalogue; one that contradicts the loaded image's
+// information block only with --force.
 bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--processor");
   if (it == p.values.end()) return true;
   const auto code = parseProcessorArg(it->second);
   if (!code) {
     exitCode = usageError(cmd, unknownProcessorText(it->second));
+    return false;
+  }
+  if (const std::string refusal = processorContradiction(*code, p.switches.count("--force") > 0); !refusal.empty()) {
+    exitCode = fail(refusal);
     return false;
   }
   CoTypVar::PROZTYP = *code;
@@ -149,7 +199,7 @@ bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& ex
 bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
-  CoTypVar::GETPROZFILEASS();
+  if (CoTypVar::GETPROZFILEASS()) s.processorSource = s.fusesSource = "remembered";
   if (auto it = p.values.find("--format"); it != p.values.end()) {
     const auto code = parseFormatArg(it->second);
     if (!code) {
@@ -180,6 +230,7 @@ bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const 
                         "(vardo-cli processors listet sie auf)"));
     return false;
   }
+  s.beforeOptions = AvrSession::Values::current();
   return true;
 }
 
@@ -218,7 +269,7 @@ bool takeFuses(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCo
 
 // --serial and --station: the serial text is the station in two digits and the number in six;
 // beyond them it would repeat another station's numbers.
-bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
+bool takeSerialSettings(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::optional<int32_t> serial;
   if (auto it = p.values.find("--serial"); it != p.values.end()) {
     serial = parseNumber(it->second, 10, 0, CoTypVar::MAXBLSERNR);
@@ -239,6 +290,7 @@ bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
   if (serial) CoTypVar::setSerialNumberByHand(*serial);
   if (auto it = p.values.find("--variant"); it != p.values.end()) {
     CoTypVar::BLBSTVAR = avr::cutText(it->second, 8);
+    s.variantSource = "option";
   }
   return true;
 }
@@ -253,7 +305,8 @@ void releaseResetAfterCancel() {
 std::string sourceText(const std::string& source, const char* option) {
   if (source == "image") return say("from the image", "aus dem Image");
   if (source == "option") return say("from the option ", "aus der Option ") + option;
-  return say("from the settings", "aus den Einstellungen");
+  if (source == "remembered") return say("remembered for the file", "fuer die Datei gemerkt");
+  return say("from the settings (default)", "aus den Einstellungen (Vorgabe)");
 }
 
 std::string hex2(int32_t v) {
@@ -285,15 +338,22 @@ void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
     std::string line = say("fuses ext ", "Fuses Ext ") + hex2(CoTypVar::FUSEEXT) + " high " +
                        hex2(CoTypVar::FUSEHIGH) + " low " + hex2(CoTypVar::FUSELOW) + " " +
                        sourceText(s.fusesSource, "--fuses");
-    if (s.fusesSource == "settings") line += say(" (the image has none)", " (das Image hat keine)");
+    if (s.fusesSource == "default" || s.fusesSource == "remembered") {
+      line += say(" (the image has none)", " (das Image hat keine)");
+    }
     planLine(line);
   } else {
     planLine(say("fuses: none written for this processor family", "Fuses: bei dieser Prozessorfamilie keine"));
   }
   if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
     const std::string serial = TProgAvr::MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR).substr(0, 8);
-    r.fields["serial"] = Json{{"text", serial}, {"number", CoTypVar::BLSERNR}, {"station", CoTypVar::BLPGNR}};
-    planLine(say("serial number ", "Seriennummer ") + serial);
+    r.fields["serial"] = Json{{"text", serial},
+                              {"number", CoTypVar::BLSERNR},
+                              {"station", CoTypVar::BLPGNR},
+                              {"variant", CoTypVar::BLBSTVAR},
+                              {"variant_source", s.variantSource}};
+    planLine(say("serial number ", "Seriennummer ") + serial + say(", variant \"", ", Variante \"") +
+             printableText(CoTypVar::BLBSTVAR) + "\" " + sourceText(s.variantSource, "--variant"));
   } else {
     r.fields["serial"] = nullptr;
     planLine(say("serial number: none (the image has no serial-number area)",
@@ -468,14 +528,16 @@ int runProgram(std::vector<std::string> args) {
   bool badRepeat = false;
   const std::optional<int64_t> repeat = takeRepeat(args, badRepeat);
   if (badRepeat) return usageError(cmd, "--repeat takes a board count 1..1000000 (or none: until Ctrl-C)");
+  const bool dryRun = takeDryRun(args);
   FlagArgs p;
   std::string error;
   if (!takeEventsOption(args, error)) return usageError(cmd, error);
   if (!parseFlags(args,
                   {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
                    "--operator", "--expect-sha256"},
-                 {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing"}, p,
-                 error)) {
+                  {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing",
+                   "--force", "--remember"},
+                  p, error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -484,18 +546,20 @@ int runProgram(std::vector<std::string> args) {
   BoardOptions boardOptions;
   if (!connect(s, p, cmd, exitCode) || !takeBoardOptions(p, cmd, boardOptions, exitCode) ||
       !loadImage(s, p.positional[0], p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode) ||
-      !takeFuses(s, p, cmd, exitCode) || !takeSerialSettings(p, cmd, exitCode)) {
+      !takeFuses(s, p, cmd, exitCode) || !takeSerialSettings(s, p, cmd, exitCode)) {
     return exitCode;
   }
+  s.remember = p.switches.count("--remember") > 0;
   // Before any device command: the image is the released one, and the first board's serial
-  // number is reserved, so that the plan names the number the chip gets.
+  // number is reserved, so that the plan names the number the chip gets. A dry run reserves
+  // nothing: its plan names the number the next run would take.
   if (boardOptions.expectSha256) {
     const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
     if (sha != boardOptions.expectSha256) {
       return fail(notReleasedText(CoTypVar::AKTFILENAME, sha, *boardOptions.expectSha256));
     }
   }
-  if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
+  if (!dryRun && TProgAvr::TSTBLSERPATCHPOS() > 0) {
     const std::string refusal = CoTypVar::reserveSerialNumber();
     if (!refusal.empty()) return fail(refusal);
   }
@@ -517,6 +581,11 @@ int runProgram(std::vector<std::string> args) {
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   planPortAndProgrammer(s.link.name());
   planProgramming(s, dlg);
+  if (dryRun) {
+    // What the run itself would refuse before erasing anything.
+    if (const std::string refusal = dlg.refusalReason(); !refusal.empty()) return fail(refusal);
+    return dryRunDone();
+  }
   emitEvent("ready", Json{{"device", report().fields["port"].value("device", "")}, {"programmer", programmerJson()}});
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
   CountingClock countingClock;
@@ -527,7 +596,7 @@ int runProgram(std::vector<std::string> args) {
     // Ctrl-C in the loop ends it after the board in hand.
     allOk = runBoardLoop(*repeat, [&] {
       const BoardResult b = programBoard(s, dlg, countingClock, boardOptions);
-      saveProgramSettings();  // the next serial number survives an interrupted loop
+      keepSettings(s, false);  // the next serial number survives an interrupted loop
       return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop};
     });
   } else {
@@ -554,8 +623,7 @@ int runProgram(std::vector<std::string> args) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)runMs,
                  (long long)countingClock.slept);
   }
-  CoTypVar::SETPROZFILEASS();
-  saveProgramSettings();
+  keepSettings(s, true);
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
     return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
@@ -588,7 +656,7 @@ int runVerify(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("verify");
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--force"}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
@@ -653,17 +721,23 @@ int runRead(const std::vector<std::string>& args) {
 int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenuFrame&),
                    const std::vector<std::string>& args) {
   const Command& cmd = findCommand(name);
+  std::vector<std::string> rest = args;
+  const bool dryRun = takeDryRun(rest);
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(rest, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (!p.positional.empty()) return usageError(cmd, "unexpected argument '" + p.positional[0] + "'");
   AvrSession s;
   int exitCode = kExitOk;
   if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
   if (!checkProgrammer(s.link.name())) return fail(noProgrammerText(s.link.name()));
   planPortAndProgrammer(s.link.name());
+  reportProcessor(s);
+  planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(CoTypVar::PROZTYP) + " (" + say("code ", "Code ") +
+           std::to_string(CoTypVar::PROZTYP) + ") " + sourceText(s.processorSource, "--processor"));
   planLine(std::string(name) == "erase" ? say("erase the chip", "den Chip loeschen")
                                         : say("set the lock bits (lock byte E0)", "Lock-Bits setzen (Lock-Byte E0)"));
+  if (dryRun) return dryRunDone();
   s.ui.answer = Button::Yes;
   command(s.dialogs, s.frame);
   if (s.ui.errorsShown > 0) return kExitFailed;
@@ -673,17 +747,21 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
 
 const CommandRegistration programRegistration{Command{
     "program",
-    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
+    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] [--timing]",
+    "[--variant TEXT] [--remember] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
+    "[--timing] [--dry-run|-n]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
-    "reset release, history journal); --processor/--fuses win over the image's own; an image "
-    "without information block needs --processor; --repeat programs board after board; --record appends "
-    "one JSON line per board; --expect-sha256 refuses any other image file",
+    "reset release, history journal); --fuses wins over the image's own; a --processor that contradicts "
+    "the image's information block needs --force; an image without information block needs --processor; "
+    "--processor, --fuses and --variant hold for this run only unless --remember makes them the file's "
+    "remembered settings; --repeat programs board after board; --record appends one JSON line per board; "
+    "--expect-sha256 refuses any other image file; --dry-run checks the programmer and prints the plan, "
+    "changing nothing",
     runProgram}};
 
 const CommandRegistration verifyRegistration{Command{
-    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE]",
+    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]]",
     "compare the AVR with the image FILE", runVerify}};
 
 const CommandRegistration readRegistration{Command{
@@ -691,11 +769,13 @@ const CommandRegistration readRegistration{Command{
     "read the whole AVR back and save it as OUTPUT", runRead}};
 
 const CommandRegistration eraseRegistration{Command{
-    "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "erase the AVR",
+    "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",
+    "erase the AVR (--dry-run: check the programmer and print the plan only)",
     [](const std::vector<std::string>& args) { return runMenuCommand("erase", PROZESSORLSCHEN1CLICK, args); }}};
 
 const CommandRegistration lockRegistration{Command{
-    "lock", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "set the AVR's lock bits (lock byte E0)",
+    "lock", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",
+    "set the AVR's lock bits (lock byte E0; --dry-run: check the programmer and print the plan only)",
     [](const std::vector<std::string>& args) { return runMenuCommand("lock", LOCKBITSSETZTEN1CLICK, args); }}};
 
 }  // namespace

@@ -2,6 +2,7 @@
 // vardo-cli info and convert: load an image file through the format dispatch, print what the image
 // buffer and its information block hold, or save it again in another format.
 #include "Command.h"
+#include "ConsoleUi.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "ProcessorArg.h"
@@ -78,7 +79,8 @@ void printInfo() {
   std::printf("start=%s\nstop=%s\n", address(MEMSTARTADR).c_str(), address(MEMSTOPADR).c_str());
   std::printf("firstdata=%s\n", FIRSTDATADR == NOADR ? "none" : address(FIRSTDATADR).c_str());
   for (const auto& [key, value] : infoNumbers()) std::printf("%s=%" PRId32 "\n", key, value);
-  std::printf("datainfo=%s\nfileinfo=%s\n", DATAINFO.c_str(), FILEINFO.c_str());
+  // The texts are the image's bytes: escaped, so that no control byte reaches the terminal.
+  std::printf("datainfo=%s\nfileinfo=%s\n", printableText(DATAINFO).c_str(), printableText(FILEINFO).c_str());
 }
 
 // The processor a map is drawn against: --processor, else the one the image names.
@@ -149,6 +151,16 @@ void printMap(const MapProcessor& proc) {
   }
 }
 
+// The loaders' warnings (a file larger than the buffer) on stderr and in --json; their other
+// messages repeat the error the command prints anyway.
+class WarningsUi : public ConsoleUi {
+ public:
+  Button messageBox(MsgKind kind, const std::string& text, Buttons buttons, const std::string& caption) override {
+    if (kind == MsgKind::Warning) return ConsoleUi::messageBox(kind, text, buttons, caption);
+    return pickButton(buttons, std::nullopt);
+  }
+};
+
 extern const Command kInfo;
 extern const Command kConvert;
 
@@ -170,6 +182,8 @@ int runInfo(const std::vector<std::string>& args) {
     proc = {*parsed, "option"};
   }
   MemRout::INITMEMROUT();
+  WarningsUi ui;
+  const ConsoleUiScope scope(ui);
   const std::string result = RWFiles::LOADFILE(p.positional[0], code);
   if (!result.empty()) return failed(result);
   printInfo();
@@ -192,6 +206,8 @@ int runConvert(const std::vector<std::string>& args) {
   if (!applyLanguage(p)) return usageError(kConvert, "--lang must be de or en");
   if (p.positional.size() != 2) return usageError(kConvert, "expected INPUT and OUTPUT");
   MemRout::INITMEMROUT();
+  WarningsUi ui;
+  const ConsoleUiScope scope(ui);
   std::string result = RWFiles::LOADFILE(p.positional[0], from);
   if (!result.empty()) return failed(result);
   result = RWFiles::SAVEFILE(p.positional[1], to);
@@ -206,7 +222,7 @@ const std::string kFormatUsage = std::string(kFormatChoices);
 
 const Command kInfo{"info", "--format FMT FILE [--map [--processor NAME|CODE]]",
                     "load an image file and print its address range and information block (FMT: " + kFormatUsage +
-                        "); --map adds the used ranges with their CRC-32, where the information block and the "
+                        "; bytes of its texts that are not printable show as \\xNN); --map adds the used ranges with their CRC-32, where the information block and the "
                         "serial-number area lie and whether the image fits the processor (--processor, else the "
                         "image's own)",
                     runInfo};

@@ -131,6 +131,69 @@ int fail(const std::string& text) {
   return kExitFailed;
 }
 
+bool takeDryRun(std::vector<std::string>& args) {
+  bool found = false;
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it == "--dry-run" || *it == "-n") {
+      found = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  report().fields["dry_run"] = found;
+  return found;
+}
+
+int dryRunDone() {
+  const std::string text = say("dry run: nothing was changed", "Probelauf: nichts wurde geaendert");
+  std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
+  addMessage("info", text);
+  return kExitOk;
+}
+
+namespace {
+// The length of the UTF-8 character at text[i] (2 to 4 bytes), 0 when none starts there.
+size_t utf8Length(const std::string& text, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  }
+  // No overlong forms, no surrogates, nothing beyond U+10FFFF, no C1 controls.
+  if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) > 0x9F) || (c == 0xF0 && b(i + 1) < 0x90) ||
+      (c == 0xF4 && b(i + 1) > 0x8F) || (c == 0xC2 && b(i + 1) < 0xA0)) {
+    return 0;
+  }
+  return n;
+}
+}  // namespace
+
+std::string printableText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+      ++i;
+    } else if (const size_t n = c >= 0x80 ? utf8Length(text, i) : 0; n > 0) {
+      out.append(text, i, n);
+      i += n;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
+
 const Command& findCommand(const char* name) {
   for (const auto& c : commandTable()) {
     if (c.name == name) return c;

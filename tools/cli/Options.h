@@ -58,6 +58,16 @@ std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t mi
 // kExitFailed.
 int fail(const std::string& text);
 
+// Takes --dry-run and -n out of `args`; true when one was there. A dry run checks the
+// programmer and prints the plan, and changes nothing: neither the device nor the settings.
+bool takeDryRun(std::vector<std::string>& args);
+// The closing line of a dry run on stderr (and the report's "dry_run"); returns kExitOk.
+int dryRunDone();
+
+// `text` with every byte that is not printable escaped as \xNN (and a backslash as \\): control
+// bytes, DEL and bytes that are no part of a UTF-8 character. For texts an image carries.
+std::string printableText(const std::string& text);
+
 // The registered command of that name.
 const Command& findCommand(const char* name);
 

@@ -22,6 +22,7 @@
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
 #include "slots/SlotCommands.h"
+#include "slots/SlotImage.h"
 #include "slots/TFFlashSave.h"
 #include "ui/Clock.h"
 #include "viewer/TShowRom.h"
@@ -168,12 +169,33 @@ void printDirectory(Session& s) {
   report().fields["slots"] = slots;
 }
 
+// Reads the programmer's slot directory and names, as plan lines, the stored images that the
+// command wipes: every stored slot, or only slot `only`.
+void planStoredSlots(Session& s, const std::optional<int32_t>& only = std::nullopt) {
+  if (!s.main.LOADFILELIST()) {
+    planLine(say("the slot directory could not be read", "das Verzeichnis der Plaetze war nicht lesbar"));
+    return;
+  }
+  Json wiped = Json::array();
+  for (int n = 1; n <= progrout::PGFILEANZ; ++n) {
+    const auto& entry = progrout::FLNMRECARY[size_t(n - 1)];
+    if (entry.VNR == 255 || (only && n != *only)) continue;
+    const std::string& caption = s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption;
+    wiped.push_back(Json{{"slot", n}, {"version", entry.VNR}, {"caption", caption}});
+    planLine(say("wipes slot ", "loescht Platz ") + std::to_string(n) + ": " + printableText(caption));
+  }
+  if (wiped.empty()) planLine(only ? say("the slot is empty", "der Platz ist leer")
+                                   : say("no slot holds an image", "kein Platz enthaelt ein Image"));
+  report().fields["wiped_slots"] = wiped;
+}
+
 int runSlotStore(std::vector<std::string> in) {
   const Command& self = findCommand("slot-store");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
   const bool timing = takeSwitch(in, "--timing");
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "format", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 2) return usageError(self, "expected a slot number and an image file");
   const auto slot = parseNumber(a.positional[0], 10, 1, 16);
@@ -209,6 +231,17 @@ int runSlotStore(std::vector<std::string> in) {
                     "der Programmer hat " + std::to_string(progrout::PGFILEANZ) + " Plaetze; Platz " +
                         std::to_string(*slot) + " gibt es nicht"));
   }
+  if (dryRun) {
+    // The refusals of the store that need no transfer.
+    setClock(nullptr);
+    const std::string limit = FlSave::storageLimitText(progrout::FLASHCODE, progrout::PGFILEANZ, MemRout::MEMSTOPADR);
+    if (!limit.empty()) return fail(s.main.LKORR(limit));
+    if (progrout::PROGRTYP != progrout::VEV8ERORE && progrout::PROGRTYP != progrout::VARDO) {
+      return fail(s.main.LKORR("Falscher Programmer !!!"));
+    }
+    planStoredSlots(s, *slot);
+    return dryRunDone();
+  }
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
@@ -243,15 +276,18 @@ int runSlotList(const std::vector<std::string>& in) {
   return kExitOk;
 }
 
-int runSlotEraseAll(const std::vector<std::string>& in) {
+int runSlotEraseAll(std::vector<std::string> in) {
   const Command& self = findCommand("slot-erase-all");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
   if (!needProgrammer(self, s, a, true, rc)) return rc;
   planLine(say("erase every slot of the programmer", "alle Plaetze des Programmers loeschen"));
+  planStoredSlots(s);
+  if (dryRun) return dryRunDone();
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
@@ -263,11 +299,12 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
   return s.main.StatusMsg.text == s.main.LKORR("Bereit") ? kExitOk : kExitFailed;
 }
 
-int runSlotScheme(const std::vector<std::string>& in) {
+int runSlotScheme(std::vector<std::string> in) {
   const Command& self = findCommand("slot-scheme");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 1 || (a.positional[0] != "4" && a.positional[0] != "16")) {
     return usageError(self, "expected the slot count 4 or 16");
@@ -276,6 +313,8 @@ int runSlotScheme(const std::vector<std::string>& in) {
   const int32_t count = a.positional[0] == "4" ? 4 : 16;
   planLine(say("erase the storage and switch it to ", "Speicher loeschen und umschalten auf ") + std::to_string(count) +
            say(" slots", " Plaetze"));
+  planStoredSlots(s);
+  if (dryRun) return dryRunDone();
   const SlotMenuFrame frame = s.frame();
   if (s.ui.answer == Button::No) return fail(say("declined (--no); nothing changed", "abgelehnt (--no); nichts geaendert"));
   s.cancelOnSignal();
@@ -331,18 +370,20 @@ int runDump(const std::vector<std::string>& in) {
 const std::string kPortUsage = "--port COM1..COM10|DEVICE";
 
 const CommandRegistration r1{Command{"slot-store",
-                                     "N FILE " + kPortUsage + " [--format FMT] [--timing]",
+                                     "N FILE " + kPortUsage + " [--format FMT] [--timing] [--dry-run|-n]",
                                      "store an image file in programmer slot N (1..16); prints the slot directory "
-                                     "(FMT default intel)",
+                                     "(FMT default intel); --dry-run checks the programmer and prints the plan only",
                                      runSlotStore}};
 const CommandRegistration r2{Command{"slot-list", kPortUsage + "",
                                      "read the programmer's slot directory and print one caption per slot",
                                      runSlotList}};
-const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no]",
-                                     "erase all slots of the programmer (Ctrl-C stops after the current sector)",
+const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no] [--dry-run|-n]",
+                                     "erase all slots of the programmer (Ctrl-C stops after the current sector); "
+                                     "the plan names the stored images; --dry-run prints the plan only",
                                      runSlotEraseAll}};
-const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no]",
-                                     "erase the programmer's storage and switch it to 4 or 16 slots",
+const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no] [--dry-run|-n]",
+                                     "erase the programmer's storage and switch it to 4 or 16 slots; the plan names "
+                                     "the stored images it wipes; --dry-run prints the plan only",
                                      runSlotScheme}};
 const CommandRegistration r5{Command{"dump",
                                      "--source flash|ram|storage|buffer --block N [" + kPortUsage +
