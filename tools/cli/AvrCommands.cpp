@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -18,6 +19,7 @@
 #include "Report.h"
 
 #include "app/MainTexts.h"
+#include "avr/ChipWalk.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/ProgTexts.h"
 #include "avr/TextCut.h"
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +127,9 @@ class AvrSession {
   // Where the processor and the fuses come from: "image", "option" or "settings".
   std::string processorSource = "settings";
   std::string fusesSource = "settings";
+  // The image read from standard input (FILE "-"), kept for the run's reloads.
+  StdinFile stdinImage;
+  bool imageFromStdin = false;
 };
 
 // --processor: a code or a name of the catalogue.
@@ -145,18 +151,35 @@ bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& ex
 // image that names no processor needs --processor: a default from the settings fits no chip in
 // particular.
 bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
-  std::error_code ec;
-  CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
-  CoTypVar::GETPROZFILEASS();
+  std::optional<int32_t> format;
   if (auto it = p.values.find("--format"); it != p.values.end()) {
-    const auto code = parseFormatArg(it->second);
-    if (!code) {
+    format = parseFormatArg(it->second);
+    if (!format) {
       exitCode = usageError(cmd, "--format takes " + std::string(kFormatChoices));
       return false;
     }
-    CoTypVar::FILEFORMAT = *code;
   }
-  const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (isStdio(file)) {
+    // Standard input has no settings remembered for it; its format is the option's or its content's.
+    std::string error;
+    if (!s.stdinImage.take(error)) {
+      exitCode = fail(error);
+      return false;
+    }
+    s.imageFromStdin = true;
+    CoTypVar::AKTFILENAME = s.stdinImage.path();
+    CoTypVar::FILEFORMAT = format.value_or(formatByContent(s.stdinImage.bytes()));
+  } else {
+    if (const auto problem = inputFileProblem(file)) {
+      exitCode = fail(*problem);
+      return false;
+    }
+    std::error_code ec;
+    CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
+    CoTypVar::GETPROZFILEASS();
+    if (format) CoTypVar::FILEFORMAT = *format;
+  }
+  const std::string result = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT));
   if (!result.empty()) {
     exitCode = fail(result);
     return false;
@@ -331,6 +354,95 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
   return repeat;
 }
 
+std::string hexAddress(int32_t adr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", unsigned(adr));
+  return text;
+}
+
+std::string hexByte(int32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", unsigned(value & 0xFF));
+  return text;
+}
+
+// How many bytes of the chip from the step holding `from` to `stop` differ from the buffer, with
+// the link open and the target in programming mode; `complete` false when a read got no answer
+// (the count is then a lower bound).
+int64_t countDifferences(int32_t from, int32_t stop, bool& complete) {
+  const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
+  const bool blockRead = progrout::PGVERS > 43;
+  int64_t count = 0;
+  complete = true;
+  std::array<int32_t, 16> values{};
+  for (int32_t adr = blockRead ? from & ~15 : from; adr <= stop && !cancelledBySignal(); adr += blockRead ? 16 : 1) {
+    const int32_t got = avr::readChipStep(adr, values, equal);
+    if (got == 0) {
+      complete = false;
+      break;
+    }
+    for (int32_t i = 0; i < got && adr + i <= stop; ++i) count += equal(adr + i, values[size_t(i)]) ? 0 : 1;
+  }
+  complete = complete && !cancelledBySignal();
+  return count;
+}
+
+// "first difference at ADR: expected XX, read YY; N bytes differ", the chip read again from the
+// first difference on to count them; the report gets the same as "difference".
+std::string differenceText(const avr::ChipDifference& d, int32_t stop) {
+  bool complete = true;
+  const int64_t count = std::max<int64_t>(countDifferences(d.adr, stop, complete), 1);
+  report().fields["difference"] = Json{{"address", d.adr},
+                                       {"expected", d.expected},
+                                       {"read", d.read < 0 ? Json(nullptr) : Json(d.read)},
+                                       {"bytes", count},
+                                       {"bytes_complete", complete}};
+  const std::string read = d.read < 0 ? say("nothing", "nichts") : hexByte(d.read);
+  const std::string n = std::to_string(count);
+  const std::string bytes = complete ? say(count == 1 ? n + " byte differs" : n + " bytes differ",
+                                           count == 1 ? n + " Byte verschieden" : n + " Bytes verschieden")
+                                     : say("at least " + n + " bytes differ", "mindestens " + n + " Bytes verschieden");
+  return say("first difference at " + hexAddress(d.adr) + ": expected " + hexByte(d.expected) + ", read " + read +
+                 "; " + bytes,
+             "erster Unterschied bei " + hexAddress(d.adr) + ": erwartet " + hexByte(d.expected) + ", gelesen " +
+                 read + "; " + bytes);
+}
+
+std::string lostText(const std::string& where, int32_t adr) {
+  report().fields["lost_at"] = adr;
+  return say("no answer from the programmer (lost at " + where + " " + hexAddress(adr) + ")",
+             "keine Antwort vom Programmer (verloren bei " + (where == "page" ? std::string("Seite") : "Adresse") +
+                 " " + hexAddress(adr) + ")");
+}
+
+// Why a programming run failed, beyond the dialog's line: where the programmer was lost, or the
+// verify's first difference. Empty when the dialog's line says it all (cancelled, refused).
+std::string programFailureCause(const TProgAvr& dlg) {
+  if (cancelledBySignal() || dlg.PROGESC) return {};
+  const int32_t code = CoTypVar::PROZTYP;
+  if (dlg.LOSTADR >= 0) {
+    const bool pagewise = code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
+    if (pagewise || dlg.LOSTVALUE < 0) return lostText(pagewise ? "page" : "address", dlg.LOSTADR);
+    report().fields["lost_at"] = dlg.LOSTADR;
+    return say("the chip read back " + hexByte(dlg.LOSTVALUE) + " at " + hexAddress(dlg.LOSTADR) + " instead of " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)),
+               "der Chip gab bei " + hexAddress(dlg.LOSTADR) + " " + hexByte(dlg.LOSTVALUE) + " statt " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)) + " zurueck");
+  }
+  if (dlg.FIRSTDIFF.adr < 0) return {};
+  // The run closed the link; the count reads the chip once more.
+  const int32_t stop = std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(code) - 1);
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  std::string text;
+  if (dlg.FIRSTDIFF.read < 0 || !progrout::INITPROGMODE()) {
+    text = lostText("address", dlg.FIRSTDIFF.adr);
+  } else {
+    text = differenceText(dlg.FIRSTDIFF, stop);
+  }
+  ComRt::CLOSECOM();
+  return text;
+}
+
 // What program adds to each board besides the run itself.
 struct BoardOptions {
   std::optional<std::string> record;       // --record FILE
@@ -416,6 +528,10 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
     s.ui.endLine();
     b.ok = dlg.LASTRUNOK;
     b.info = dlg.LInfo.caption;
+    if (!b.ok) {
+      const std::string cause = programFailureCause(dlg);
+      if (!cause.empty()) b.info += (b.info.empty() ? "" : " ") + cause;
+    }
     b.serial = dlg.LASTSERIAL;
   } else {
     dlg.CHIPCHANGED = false;
@@ -516,6 +632,7 @@ int runProgram(std::vector<std::string> args) {
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
   bool allOk = true;
+  std::string failText;
   if (repeat) {
     // Ctrl-C in the loop ends it after the board in hand.
     allOk = runBoardLoop(*repeat, [&] {
@@ -536,6 +653,7 @@ int runProgram(std::vector<std::string> args) {
     allOk = b.ok;
     report().fields["serial_programmed"] = b.ok && !b.serial.empty() ? Json(b.serial) : Json(nullptr);
     report().fields["result_line"] = b.info;
+    failText = b.info;
   }
   const int64_t runMs = countingClock.nowMs() - startMs;
   setClock(nullptr);
@@ -547,11 +665,11 @@ int runProgram(std::vector<std::string> args) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)runMs,
                  (long long)countingClock.slept);
   }
-  CoTypVar::SETPROZFILEASS();
+  if (!s.imageFromStdin) CoTypVar::SETPROZFILEASS();
   saveProgramSettings();
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
-    return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
+    return fail(failText.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : failText);
   }
   return kExitOk;
 }
@@ -596,12 +714,24 @@ int runVerify(const std::vector<std::string>& args) {
   const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
   report().fields["time_ms"] = clock().nowMs() - startMs;
+  std::string cause;
+  if (!dlg.LASTRUNOK && !dlg.CANCELFLG && !cancelledBySignal()) {
+    const int32_t stop =
+        std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP) - 1);
+    if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read >= 0) {
+      cause = differenceText(dlg.FIRSTDIFF, stop);
+    } else if (dlg.FIRSTDIFF.adr >= 0) {
+      cause = lostText("address", dlg.FIRSTDIFF.adr);
+    } else if (dlg.REACHED >= 0) {
+      cause = lostText("address", dlg.REACHED);
+    }
+  }
   ComRt::CLOSECOM();
   s.ui.endLine();
   report().fields["bytes_compared"] =
       std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
   report().fields["result_line"] = dlg.LInfo.caption;
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
+  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption + (cause.empty() ? "" : " " + cause));
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
 }
@@ -613,6 +743,10 @@ int runRead(const std::vector<std::string>& args) {
   if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one OUTPUT file is required");
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
+  const std::string& output = p.positional[0];
+  if (isStdio(output) && jsonOutput()) return usageError(cmd, "--json and OUTPUT - both want standard output");
+  // Before the chip is read: a read-back that cannot be saved is lost.
+  if (const auto problem = outputFileProblem(output)) return fail(*problem);
   AvrSession s;
   int exitCode = kExitOk;
   if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
@@ -633,7 +767,7 @@ int runRead(const std::vector<std::string>& args) {
   s.ui.endLine();
   report().fields["result_line"] = dlg.LInfo.caption;
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
-  const std::string saved = RWFiles::SAVEFILE(p.positional[0], format);
+  const std::string saved = saveImageFile(output, format);
   if (!saved.empty()) return fail(saved);
   report().fields["output"] = Json{{"file", p.positional[0]},
                                    {"format", std::string(kFormatNames[size_t(format)])},
@@ -666,7 +800,7 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
 
 const CommandRegistration programRegistration{Command{
     "program",
-    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
+    "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
     "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] [--timing]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
@@ -680,7 +814,7 @@ const CommandRegistration verifyRegistration{Command{
     "compare the AVR with the image FILE", runVerify}};
 
 const CommandRegistration readRegistration{Command{
-    "read", "OUTPUT --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
+    "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
     "read the whole AVR back and save it as OUTPUT", runRead}};
 
 const CommandRegistration eraseRegistration{Command{

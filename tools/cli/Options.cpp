@@ -6,6 +6,7 @@
 #include "buffer/MemRout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
+#include "settings/FolderWarning.h"
 
 #include <cctype>
 #include <cstdio>
@@ -85,7 +86,10 @@ int32_t settingsLanguage = CoVarStd::DEUTSCH;
 }  // namespace
 
 int32_t cliLanguage() { return commandLineLanguage; }
-void setCliLanguage(int32_t language) { commandLineLanguage = language; }
+void setCliLanguage(int32_t language) {
+  commandLineLanguage = language;
+  CoTypVar::setWarningLanguage(language);
+}
 
 std::optional<int32_t> parseLanguage(const std::string& text) {
   if (text == "en") return CoVarStd::ENGLISH;
@@ -101,7 +105,7 @@ bool applyLanguage(const OptionArgs& a) {
   if (auto it = a.flags.find("lang"); it != a.flags.end()) {
     const auto language = parseLanguage(it->second);
     if (!language) return false;
-    commandLineLanguage = *language;
+    setCliLanguage(*language);
   }
   CoVarStd::LANGUAGE = commandLineLanguage;
   return true;
