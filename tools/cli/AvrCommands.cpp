@@ -730,8 +730,9 @@ int runVerify(const std::vector<std::string>& args) {
   s.ui.endLine();
   report().fields["bytes_compared"] =
       std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
-  report().fields["result_line"] = dlg.LInfo.caption;
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption + (cause.empty() ? "" : " " + cause));
+  const std::string line = dlg.LInfo.caption + (cause.empty() ? "" : " " + cause);
+  report().fields["result_line"] = line;
+  if (!dlg.LASTRUNOK) return fail(line);
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
 }
