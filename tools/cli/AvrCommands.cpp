@@ -807,16 +807,37 @@ const CommandRegistration programRegistration{Command{
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
     "reset release, history journal); --processor/--fuses win over the image's own; an image "
     "without information block needs --processor; --repeat programs board after board; --record appends "
-    "one JSON line per board; --expect-sha256 refuses any other image file",
-    runProgram}};
+    "one JSON line per board; --expect-sha256 refuses any other image file; FILE - reads standard input",
+    runProgram,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it; - by content)\n"
+    "  --processor NAME|CODE  the chip, over the image's own\n"
+    "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
+    "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
+    "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
+    "  --station N         the programmer number (1..99) in the serial text\n"
+    "  --variant TEXT      the order variant (8 characters)\n"
+    "  --record FILE       append one JSON line per board\n"
+    "  --operator NAME     the operator named in the record\n"
+    "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
+    "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
+    "  --timing            how long the run took and how much of it were prescribed waits\n"}};
 
 const CommandRegistration verifyRegistration{Command{
     "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE]",
-    "compare the AVR with the image FILE", runVerify}};
+    "compare the AVR with the image FILE; a difference is named by its first address, the expected and the read "
+    "byte and the number of differing bytes",
+    runVerify,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it)\n"
+    "  --processor NAME|CODE  the chip, over the image's own\n"}};
 
 const CommandRegistration readRegistration{Command{
     "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
-    "read the whole AVR back and save it as OUTPUT", runRead}};
+    "read the whole AVR back and save it as OUTPUT (- : standard output)", runRead,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --processor NAME|CODE  the chip\n"
+    "  --format FMT        format of OUTPUT (default: the settings' format)\n"}};
 
 const CommandRegistration eraseRegistration{Command{
     "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "erase the AVR",
