@@ -63,7 +63,6 @@ void TVerifyAvr::compare() {
   int32_t stop = chipBytes - 1;
   if (MemRout::MEMSTOPADR < stop) stop = MemRout::MEMSTOPADR;
   const auto equal = [](int32_t adr, int32_t value) { return value == MemRout::READBYTE(adr); };
-  FIRSTDIFF = {};
   REACHED = 0;
   const auto compareAt = [this, &equal](int32_t adr, int32_t value) {
     REACHED = adr + 1;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     printHelp(stdout);
     return kExitOk;
   }
-  if (args[0] == "--version" || args[0] == "-V") {
+  if (args[0] == "--version") {
     std::printf("vardo-cli %s\n", VARDO_VERSION);
     return kExitOk;
   }
