@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +130,14 @@ TEST_F(ScriptingTest, ADashIsStandardInputOrOutput) {
   r = shell("./vardo-cli convert --json --from bin --to s1 fw.bin - <fw.bin");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir.file("station/-")));
+
+  // A folder that takes no files (its user made it read-only; root would write it anyway).
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(dir.file("station").c_str(), 0555);
+  r = station.runAsNobody({"convert", "--from", "bin", "--to", "s1", "fw.bin", "out.s1"});
+  ::chmod(dir.file("station").c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "cannot write out.s1: permission denied\n");
 
   SimProcess sim(dir.path(), {"--processor", "20"});  // ATMEGA 8: 8 KiB
   const std::string chip = " --processor 20 --port " + quoted(sim.link);
