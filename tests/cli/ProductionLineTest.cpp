@@ -162,6 +162,18 @@ TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
       {"dump", "--source", "ram", "--port", "LINK"},
       {"dump", "--source", "buffer", "board.bin", "--format", "bin"},
       {"slot-store", "1", "missing.bin", "--port", "LINK"},
+      {"slot-scheme", "5", "--port", "LINK"},
+      {"slot-erase-all", "x", "--port", "LINK"},
+      {"erase", "x"},
+      {"lock", "--port"},
+      {"processors", "x"},
+      {"settings", "a", "b"},
+      {"record"},
+      {"scramble", "x"},
+      {"dmx-set", "--port", "LINK"},
+      {"dmx-program", "missing.bin", "--port", "LINK"},
+      {"update-firmware"},
+      {"probe", "--port", "COM11"},
   };
   for (std::vector<std::string> args : cases) {
     for (auto& a : args) {
