@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleUi.h"
 
-#include "Options.h"
+#include "Language.h"
 
 namespace vardo::cli {
 namespace {

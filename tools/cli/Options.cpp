@@ -6,7 +6,6 @@
 #include "buffer/MemRout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
-#include "settings/FolderWarning.h"
 
 #include <cctype>
 #include <cstdio>
@@ -80,25 +79,14 @@ std::optional<std::string> flagValue(const std::map<std::string, std::string>& v
 }
 
 namespace {
-int32_t commandLineLanguage = CoVarStd::ENGLISH;
 // The language of the settings file read by loadProgramSettings(), written back unchanged.
 int32_t settingsLanguage = CoVarStd::DEUTSCH;
 }  // namespace
-
-int32_t cliLanguage() { return commandLineLanguage; }
-void setCliLanguage(int32_t language) {
-  commandLineLanguage = language;
-  CoTypVar::setWarningLanguage(language);
-}
 
 std::optional<int32_t> parseLanguage(const std::string& text) {
   if (text == "en") return CoVarStd::ENGLISH;
   if (text == "de") return CoVarStd::DEUTSCH;
   return std::nullopt;
-}
-
-std::string say(const std::string& en, const std::string& de) {
-  return commandLineLanguage == CoVarStd::DEUTSCH ? de : en;
 }
 
 bool applyLanguage(const OptionArgs& a) {
@@ -107,7 +95,7 @@ bool applyLanguage(const OptionArgs& a) {
     if (!language) return false;
     setCliLanguage(*language);
   }
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   return true;
 }
 
@@ -145,7 +133,7 @@ const Command& findCommand(const char* name) {
 void loadProgramSettings() {
   CoTypVar::LOADDEFAULTDATA();
   settingsLanguage = CoVarStd::LANGUAGE;
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   CoTypVar::BAUD = 115200;
   MemRout::INITMEMROUT();
 }
@@ -153,7 +141,7 @@ void loadProgramSettings() {
 void saveProgramSettings() {
   CoVarStd::LANGUAGE = settingsLanguage;
   CoTypVar::SAVEDEFAULTDATA();
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
 }
 
 }  // namespace vardo::cli
