@@ -104,6 +104,25 @@ std::pair<std::string, int> progressText(const avr::Label& info, const avr::Prog
   return {info.caption, static_cast<int>((pos - bar.min) * 100 / (int64_t(bar.max) - bar.min))};
 }
 
+// The current file and the Quick-Prog list as the settings file keeps them.
+struct FileSettings {
+  std::string name = CoTypVar::AKTFILENAME;
+  int32_t format = CoTypVar::FILEFORMAT;
+  decltype(CoTypVar::FILENAMEARY) names = CoTypVar::FILENAMEARY;
+  decltype(CoTypVar::FILEFORMATARY) formats = CoTypVar::FILEFORMATARY;
+  decltype(CoTypVar::PROZTYPARY) processors = CoTypVar::PROZTYPARY;
+  decltype(CoTypVar::FUSEARY) fuses = CoTypVar::FUSEARY;
+
+  void restore() const {
+    CoTypVar::AKTFILENAME = name;
+    CoTypVar::FILEFORMAT = format;
+    CoTypVar::FILENAMEARY = names;
+    CoTypVar::FILEFORMATARY = formats;
+    CoTypVar::PROZTYPARY = processors;
+    CoTypVar::FUSEARY = fuses;
+  }
+};
+
 // Everything a command sets up and puts back: the Ui, the settings, the link to --port.
 class AvrSession {
  public:
@@ -130,6 +149,18 @@ class AvrSession {
   // The image read from standard input (FILE "-"), kept for the run's reloads.
   StdinFile stdinImage;
   bool imageFromStdin = false;
+  // The current file and the Quick-Prog list before the image from standard input took their
+  // place: the settings file gets these back, never the temporary file.
+  FileSettings filesBefore;
+
+  // Writes the settings file as the program does at exit.
+  void saveSettings() const {
+    if (!imageFromStdin) return saveProgramSettings();
+    const FileSettings run;
+    filesBefore.restore();
+    saveProgramSettings();
+    run.restore();
+  }
 };
 
 // --processor: a code or a name of the catalogue.
@@ -167,6 +198,7 @@ bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const 
       return false;
     }
     s.imageFromStdin = true;
+    s.filesBefore = FileSettings();
     CoTypVar::AKTFILENAME = s.stdinImage.path();
     CoTypVar::FILEFORMAT = format.value_or(formatByContent(s.stdinImage.bytes()));
   } else {
@@ -637,7 +669,7 @@ int runProgram(std::vector<std::string> args) {
     // Ctrl-C in the loop ends it after the board in hand.
     allOk = runBoardLoop(*repeat, [&] {
       const BoardResult b = programBoard(s, dlg, countingClock, boardOptions);
-      saveProgramSettings();  // the next serial number survives an interrupted loop
+      s.saveSettings();  // the next serial number survives an interrupted loop
       return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop};
     });
   } else {
@@ -666,7 +698,7 @@ int runProgram(std::vector<std::string> args) {
                  (long long)countingClock.slept);
   }
   if (!s.imageFromStdin) CoTypVar::SETPROZFILEASS();
-  saveProgramSettings();
+  s.saveSettings();
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
     return fail(failText.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : failText);
