@@ -143,6 +143,7 @@ TEST_F(ScriptingTest, ADashIsStandardInputOrOutput) {
   const std::string chip = " --processor 20 --port " + quoted(sim.link);
   r = shell("./vardo-cli program - --format bin --no-lock" + chip + " <fw.bin");
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("plan: image -, 3000 Bytes\n"));
   // The settings (current file, Quick-Prog list) name no temporary file that is gone now.
   EXPECT_THAT(station.read("DefaultW.dat"), Not(HasSubstr("/stdin")));
   EXPECT_THAT(station.read("DefaultW.dat"), HasSubstr("\r\n"));

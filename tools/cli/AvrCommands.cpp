@@ -153,6 +153,9 @@ class AvrSession {
   // place: the settings file gets these back, never the temporary file.
   FileSettings filesBefore;
 
+  // The image file as the messages, the plan and the record name it: "-" for standard input.
+  std::string imageName() const { return imageFromStdin ? std::string("-") : CoTypVar::AKTFILENAME; }
+
   // Writes the settings file as the program does at exit.
   void saveSettings() const {
     if (!imageFromStdin) return saveProgramSettings();
@@ -322,10 +325,10 @@ std::string yesNo(bool b) { return b ? say("yes", "ja") : say("no", "nein"); }
 void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
   Report& r = report();
   const int32_t code = CoTypVar::PROZTYP;
-  r.fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+  r.fields["image"] = Json{{"file", s.imageName()},
                            {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
                            {"info", MemRout::DATAINFO}};
-  planLine(say("image ", "Image ") + CoTypVar::AKTFILENAME + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
+  planLine(say("image ", "Image ") + s.imageName() + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
            " Bytes" + (MemRout::DATAINFO.empty() ? "" : ", \"" + MemRout::DATAINFO + "\""));
   r.fields["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}, {"source", s.processorSource}};
   planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(code) + " (" + say("code ", "Code ") +
@@ -520,7 +523,7 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                          {"name", programmerJson().value("name", "")},
                          {"firmware_version", progrout::PGVERS},
                          {"bootloader_version", progrout::PGBLVERS}};
-  e["image"] = CoTypVar::AKTFILENAME;
+  e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
   if (dlg.CHIPCHANGED) {
     const std::string bytes = programmedBytes();
@@ -551,7 +554,7 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
   const std::optional<std::string> imageSha = sha256OfFile(CoTypVar::AKTFILENAME);
   std::string refusal;
   if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
-    refusal = notReleasedText(CoTypVar::AKTFILENAME, imageSha, *o.expectSha256);
+    refusal = notReleasedText(s.imageName(), imageSha, *o.expectSha256);
   }
   if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
   if (refusal.empty()) {
@@ -634,7 +637,7 @@ int runProgram(std::vector<std::string> args) {
   if (boardOptions.expectSha256) {
     const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
     if (sha != boardOptions.expectSha256) {
-      return fail(notReleasedText(CoTypVar::AKTFILENAME, sha, *boardOptions.expectSha256));
+      return fail(notReleasedText(s.imageName(), sha, *boardOptions.expectSha256));
     }
   }
   if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
