@@ -124,11 +124,8 @@ bool StdinFile::take(std::string& error) {
   folder_ = pattern;
   path_ = folder_ + "/stdin";
   std::FILE* f = std::fopen(path_.c_str(), "wb");
-  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) {
-    error = say("cannot keep standard input in ", "Standardeingabe nicht ablegbar in ") + path_;
-    return false;
-  }
+  bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) written = false;
   if (!written) {
     error = say("cannot keep standard input in ", "Standardeingabe nicht ablegbar in ") + path_;
     return false;
