@@ -5,6 +5,7 @@
 // verifies, sets the lock bits, releases the target's reset and writes the history journal.
 // Opens and closes the link around each run and each reset button.
 #include "avr/AvrControls.h"
+#include "avr/ChipWalk.h"
 #include "ui/Ui.h"
 
 #include <cstdint>
@@ -57,6 +58,13 @@ class TProgAvr : public Window {
   std::string LASTSERIAL;
   // The last run went as far as changing the chip (erasing or programming it).
   bool CHIPCHANGED = false;
+  // Where the last run's programming lost the programmer: the address of the page (page-wise
+  // families) or byte it was writing when no answer (or a wrong one) came; -1 when it did not.
+  // LOSTVALUE is the byte a byte-wise write read back (-1: no answer).
+  int32_t LOSTADR = -1;
+  int32_t LOSTVALUE = -1;
+  // The first difference the last run's verify found.
+  avr::ChipDifference FIRSTDIFF;
 
   void FORMSHOW();
   void FORMACTIVATE();

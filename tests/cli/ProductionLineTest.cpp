@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -124,6 +125,84 @@ TEST_F(ProductionLineTest, EveryCommandSpeaksTheLanguageOfTheCommandLine) {
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_THAT(bad.err, HasSubstr("--lang takes de or en"));
   EXPECT_EQ(settingsLine(8), "1") << "the settings file stays German";
+}
+
+// Words that only the one language has, as they occur in vardo-cli's texts (the usage lines'
+// placeholders and option names are the same in both).
+const char* const kGermanWords[] = {"läuft", "Fehler", "Datei", "gestartet", "koennen", "Adresse", "Daten",
+                                    "Warnung", "Aufruf", "Zeile", "nicht", "keine", "Ordner", "erwartet",
+                                    "Platz", "Verbindung", "Unterschied", "Einstellungen"};
+const char* const kEnglishWords[] = {"Error", "error", "not found", "Disk", "usage", "warning", "Reading",
+                                     "Address", "data", "expected", "cannot", "folder", "no such", "restarted",
+                                     " line ", "connection", "difference", "Settings", "slot "};
+
+// The error paths of every kind of command, in English and in German: nothing of the other
+// language in either.
+TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
+  SimProcess sim(dir.path(), {"--processor", "20"});
+  station.write("other.bin", plainImage().replace(10, 1, "x"));
+  station.write("ComPortsW.TXT", "COM12=/dev/x\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"info"},
+      {"info", "--format", "bin", "missing.bin"},
+      {"info", "--format", "bin", "."},
+      {"convert", "--from", "bin", "--to", "s1", "board.bin", "nowhere/out.s1"},
+      {"convert", "--from", "bin", "--to", "s1", "board.bin", "/proc/vardo/out.s1"},
+      {"convert", "--from", "bin", "x"},
+      {"program", "board.bin"},
+      {"program", "board.bin", "--fuses", "1:2", "--port", "LINK"},
+      {"slot-store", "x", "board.bin", "--port", "LINK"},
+      {"dump", "--source", "nowhere"},
+      {"probe", "--port", "COM3"},
+      {"unknown-command"},
+      {"read", "out.bin", "--processor", "20", "--port", "LINK"},
+      {"program", "plain.bin", "--format", "bin", "--processor", "20", "--no-lock", "--port", "LINK"},
+      {"verify", "other.bin", "--format", "bin", "--processor", "20", "--port", "LINK"},
+      {"dump", "--source", "flash", "--port", "LINK"},
+      {"dump", "--source", "ram", "--port", "LINK"},
+      {"dump", "--source", "buffer", "board.bin", "--format", "bin"},
+      {"slot-store", "1", "missing.bin", "--port", "LINK"},
+      {"slot-scheme", "5", "--port", "LINK"},
+      {"slot-erase-all", "x", "--port", "LINK"},
+      {"erase", "x"},
+      {"lock", "--port"},
+      {"processors", "x"},
+      {"settings", "a", "b"},
+      {"record"},
+      {"scramble", "x"},
+      {"dmx-set", "--port", "LINK"},
+      {"dmx-program", "missing.bin", "--port", "LINK"},
+      {"update-firmware"},
+      {"probe", "--port", "COM11"},
+  };
+  for (std::vector<std::string> args : cases) {
+    for (auto& a : args) {
+      if (a == "LINK") a = sim.link;
+    }
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+    const CliResult english = station.run(args);
+    for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
+    args.insert(args.begin(), {"--lang", "de"});
+    const CliResult german = station.run(args);
+    for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
+    EXPECT_EQ(german.exitCode, english.exitCode);
+  }
+  // Settings and journals that cannot be saved: the folder takes no files (its user made it
+  // read-only; root would write it anyway).
+  Station readOnly(dir.file("read-only"));
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(fs::canonical(sim.link).c_str(), 0666);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.file("read-only").c_str(), 65534, 65534), 0);
+  }
+  ::chmod(dir.file("read-only").c_str(), 0555);
+  const CliResult english = readOnly.runAsNobody({"dump", "--source", "ram", "--port", sim.link});
+  const CliResult german = readOnly.runAsNobody({"dump", "--lang", "de", "--source", "ram", "--port", sim.link});
+  ::chmod(dir.file("read-only").c_str(), 0755);
+  EXPECT_THAT(english.err, HasSubstr("Settings and journals cannot be saved"));
+  EXPECT_THAT(german.err, HasSubstr("Einstellungen und Protokolle koennen nicht gespeichert werden"));
+  for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
+  for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
 }
 
 TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {

@@ -10,6 +10,7 @@
 #include "ConsoleUi.h"
 #include "CountingClock.h"
 #include "Events.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -19,6 +20,7 @@
 #include "Report.h"
 
 #include "app/MainTexts.h"
+#include "avr/ChipWalk.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/ProgTexts.h"
 #include "avr/TextCut.h"
@@ -36,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -103,6 +106,25 @@ std::pair<std::string, int> progressText(const avr::Label& info, const avr::Prog
   return {info.caption, static_cast<int>((pos - bar.min) * 100 / (int64_t(bar.max) - bar.min))};
 }
 
+// The current file and the Quick-Prog list as the settings file keeps them.
+struct FileSettings {
+  std::string name = CoTypVar::AKTFILENAME;
+  int32_t format = CoTypVar::FILEFORMAT;
+  decltype(CoTypVar::FILENAMEARY) names = CoTypVar::FILENAMEARY;
+  decltype(CoTypVar::FILEFORMATARY) formats = CoTypVar::FILEFORMATARY;
+  decltype(CoTypVar::PROZTYPARY) processors = CoTypVar::PROZTYPARY;
+  decltype(CoTypVar::FUSEARY) fuses = CoTypVar::FUSEARY;
+
+  void restore() const {
+    CoTypVar::AKTFILENAME = name;
+    CoTypVar::FILEFORMAT = format;
+    CoTypVar::FILENAMEARY = names;
+    CoTypVar::FILEFORMATARY = formats;
+    CoTypVar::PROZTYPARY = processors;
+    CoTypVar::FUSEARY = fuses;
+  }
+};
+
 // Everything a command sets up and puts back: the Ui, the settings, the link to --port.
 class AvrSession {
  public:
@@ -150,6 +172,24 @@ class AvrSession {
   bool optionsGiven() const {
     return processorSource == "option" || fusesSource == "option" || variantSource == "option";
   }
+  // The image read from standard input (FILE "-"), kept for the run's reloads.
+  StdinFile stdinImage;
+  bool imageFromStdin = false;
+  // The current file and the Quick-Prog list before the image from standard input took their
+  // place: the settings file gets these back, never the temporary file.
+  FileSettings filesBefore;
+
+  // The image file as the messages, the plan and the record name it: "-" for standard input.
+  std::string imageName() const { return imageFromStdin ? std::string("-") : CoTypVar::AKTFILENAME; }
+
+  // Writes the settings file as the program does at exit.
+  void saveSettings() const {
+    if (!imageFromStdin) return saveProgramSettings();
+    const FileSettings run;
+    filesBefore.restore();
+    saveProgramSettings();
+    run.restore();
+  }
 };
 
 // Writes the settings file, and with `fileRecord` the settings remembered for the image file, as
@@ -168,8 +208,8 @@ void keepSettings(const AvrSession& s, bool fileRecord) {
                                                   65536u * static_cast<uint32_t>(CoTypVar::FUSEEXT));
     }
   }
-  if (fileRecord && !oneOff) CoTypVar::SETPROZFILEASS();
-  saveProgramSettings();
+  if (fileRecord && !oneOff && !s.imageFromStdin) CoTypVar::SETPROZFILEASS();
+  s.saveSettings();
   now.apply();
 }
 
@@ -197,18 +237,36 @@ bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& ex
 // image that names no processor needs --processor: a default from the settings fits no chip in
 // particular.
 bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
-  std::error_code ec;
-  CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
-  if (CoTypVar::GETPROZFILEASS()) s.processorSource = s.fusesSource = "remembered";
+  std::optional<int32_t> format;
   if (auto it = p.values.find("--format"); it != p.values.end()) {
-    const auto code = parseFormatArg(it->second);
-    if (!code) {
+    format = parseFormatArg(it->second);
+    if (!format) {
       exitCode = usageError(cmd, "--format takes " + std::string(kFormatChoices));
       return false;
     }
-    CoTypVar::FILEFORMAT = *code;
   }
-  const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (isStdio(file)) {
+    // Standard input has no settings remembered for it; its format is the option's or its content's.
+    std::string error;
+    if (!s.stdinImage.take(error)) {
+      exitCode = fail(error);
+      return false;
+    }
+    s.imageFromStdin = true;
+    s.filesBefore = FileSettings();
+    CoTypVar::AKTFILENAME = s.stdinImage.path();
+    CoTypVar::FILEFORMAT = format.value_or(formatByContent(s.stdinImage.bytes()));
+  } else {
+    if (const auto problem = inputFileProblem(file)) {
+      exitCode = fail(*problem);
+      return false;
+    }
+    std::error_code ec;
+    CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
+    if (CoTypVar::GETPROZFILEASS()) s.processorSource = s.fusesSource = "remembered";
+    if (format) CoTypVar::FILEFORMAT = *format;
+  }
+  const std::string result = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT));
   if (!result.empty()) {
     exitCode = fail(result);
     return false;
@@ -322,10 +380,10 @@ std::string yesNo(bool b) { return b ? say("yes", "ja") : say("no", "nein"); }
 void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
   Report& r = report();
   const int32_t code = CoTypVar::PROZTYP;
-  r.fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+  r.fields["image"] = Json{{"file", s.imageName()},
                            {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
                            {"info", MemRout::DATAINFO}};
-  planLine(say("image ", "Image ") + CoTypVar::AKTFILENAME + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
+  planLine(say("image ", "Image ") + s.imageName() + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
            " Bytes" + (MemRout::DATAINFO.empty() ? "" : ", \"" + MemRout::DATAINFO + "\""));
   r.fields["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}, {"source", s.processorSource}};
   planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(code) + " (" + say("code ", "Code ") +
@@ -393,6 +451,95 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
   return repeat;
 }
 
+std::string hexAddress(int32_t adr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", unsigned(adr));
+  return text;
+}
+
+std::string hexByte(int32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", unsigned(value & 0xFF));
+  return text;
+}
+
+// How many bytes of the chip from the step holding `from` to `stop` differ from the buffer, with
+// the link open and the target in programming mode; `complete` false when a read got no answer
+// (the count is then a lower bound).
+int64_t countDifferences(int32_t from, int32_t stop, bool& complete) {
+  const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
+  const bool blockRead = progrout::PGVERS > 43;
+  int64_t count = 0;
+  complete = true;
+  std::array<int32_t, 16> values{};
+  for (int32_t adr = blockRead ? from & ~15 : from; adr <= stop && !cancelledBySignal(); adr += blockRead ? 16 : 1) {
+    const int32_t got = avr::readChipStep(adr, values, equal);
+    if (got == 0) {
+      complete = false;
+      break;
+    }
+    for (int32_t i = 0; i < got && adr + i <= stop; ++i) count += equal(adr + i, values[size_t(i)]) ? 0 : 1;
+  }
+  complete = complete && !cancelledBySignal();
+  return count;
+}
+
+// "first difference at ADR: expected XX, read YY; N bytes differ", the chip read again from the
+// first difference on to count them; the report gets the same as "difference".
+std::string differenceText(const avr::ChipDifference& d, int32_t stop) {
+  bool complete = true;
+  const int64_t count = std::max<int64_t>(countDifferences(d.adr, stop, complete), 1);
+  report().fields["difference"] = Json{{"address", d.adr},
+                                       {"expected", d.expected},
+                                       {"read", d.read < 0 ? Json(nullptr) : Json(d.read)},
+                                       {"bytes", count},
+                                       {"bytes_complete", complete}};
+  const std::string read = d.read < 0 ? say("nothing", "nichts") : hexByte(d.read);
+  const std::string n = std::to_string(count);
+  const std::string bytes = complete ? say(count == 1 ? n + " byte differs" : n + " bytes differ",
+                                           count == 1 ? n + " Byte verschieden" : n + " Bytes verschieden")
+                                     : say("at least " + n + " bytes differ", "mindestens " + n + " Bytes verschieden");
+  return say("first difference at " + hexAddress(d.adr) + ": expected " + hexByte(d.expected) + ", read " + read +
+                 "; " + bytes,
+             "erster Unterschied bei " + hexAddress(d.adr) + ": erwartet " + hexByte(d.expected) + ", gelesen " +
+                 read + "; " + bytes);
+}
+
+std::string lostText(const std::string& where, int32_t adr) {
+  report().fields["lost_at"] = adr;
+  return say("no answer from the programmer (lost at " + where + " " + hexAddress(adr) + ")",
+             "keine Antwort vom Programmer (verloren bei " + (where == "page" ? std::string("Seite") : "Adresse") +
+                 " " + hexAddress(adr) + ")");
+}
+
+// Why a programming run failed, beyond the dialog's line: where the programmer was lost, or the
+// verify's first difference. Empty when the dialog's line says it all (cancelled, refused).
+std::string programFailureCause(const TProgAvr& dlg) {
+  if (cancelledBySignal() || dlg.PROGESC) return {};
+  const int32_t code = CoTypVar::PROZTYP;
+  if (dlg.LOSTADR >= 0) {
+    const bool pagewise = code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
+    if (pagewise || dlg.LOSTVALUE < 0) return lostText(pagewise ? "page" : "address", dlg.LOSTADR);
+    report().fields["lost_at"] = dlg.LOSTADR;
+    return say("the chip read back " + hexByte(dlg.LOSTVALUE) + " at " + hexAddress(dlg.LOSTADR) + " instead of " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)),
+               "der Chip gab bei " + hexAddress(dlg.LOSTADR) + " " + hexByte(dlg.LOSTVALUE) + " statt " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)) + " zurueck");
+  }
+  if (dlg.FIRSTDIFF.adr < 0) return {};
+  // The run closed the link; the count reads the chip once more.
+  const int32_t stop = std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(code) - 1);
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  std::string text;
+  if (dlg.FIRSTDIFF.read < 0 || !progrout::INITPROGMODE()) {
+    text = lostText("address", dlg.FIRSTDIFF.adr);
+  } else {
+    text = differenceText(dlg.FIRSTDIFF, stop);
+  }
+  ComRt::CLOSECOM();
+  return text;
+}
+
 // What program adds to each board besides the run itself.
 struct BoardOptions {
   std::optional<std::string> record;       // --record FILE
@@ -438,7 +585,7 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                          {"name", programmerJson().value("name", "")},
                          {"firmware_version", progrout::PGVERS},
                          {"bootloader_version", progrout::PGBLVERS}};
-  e["image"] = CoTypVar::AKTFILENAME;
+  e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
   if (dlg.CHIPCHANGED) {
     const std::string bytes = programmedBytes();
@@ -469,7 +616,7 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
   const std::optional<std::string> imageSha = sha256OfFile(CoTypVar::AKTFILENAME);
   std::string refusal;
   if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
-    refusal = notReleasedText(CoTypVar::AKTFILENAME, imageSha, *o.expectSha256);
+    refusal = notReleasedText(s.imageName(), imageSha, *o.expectSha256);
   }
   if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
   if (refusal.empty()) {
@@ -481,6 +628,10 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
     s.ui.endLine();
     b.ok = dlg.LASTRUNOK;
     b.info = dlg.LInfo.caption;
+    if (!b.ok) {
+      const std::string cause = programFailureCause(dlg);
+      if (!cause.empty()) b.info += (b.info.empty() ? "" : " ") + cause;
+    }
     b.serial = dlg.LASTSERIAL;
   } else {
     dlg.CHIPCHANGED = false;
@@ -556,7 +707,7 @@ int runProgram(std::vector<std::string> args) {
   if (boardOptions.expectSha256) {
     const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
     if (sha != boardOptions.expectSha256) {
-      return fail(notReleasedText(CoTypVar::AKTFILENAME, sha, *boardOptions.expectSha256));
+      return fail(notReleasedText(s.imageName(), sha, *boardOptions.expectSha256));
     }
   }
   if (!dryRun && TProgAvr::TSTBLSERPATCHPOS() > 0) {
@@ -592,6 +743,7 @@ int runProgram(std::vector<std::string> args) {
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
   bool allOk = true;
+  std::string failText;
   if (repeat) {
     // Ctrl-C in the loop ends it after the board in hand.
     allOk = runBoardLoop(*repeat, [&] {
@@ -612,6 +764,7 @@ int runProgram(std::vector<std::string> args) {
     allOk = b.ok;
     report().fields["serial_programmed"] = b.ok && !b.serial.empty() ? Json(b.serial) : Json(nullptr);
     report().fields["result_line"] = b.info;
+    failText = b.info;
   }
   const int64_t runMs = countingClock.nowMs() - startMs;
   setClock(nullptr);
@@ -626,7 +779,7 @@ int runProgram(std::vector<std::string> args) {
   keepSettings(s, true);
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
-    return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
+    return fail(failText.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : failText);
   }
   return kExitOk;
 }
@@ -671,12 +824,25 @@ int runVerify(const std::vector<std::string>& args) {
   const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
   report().fields["time_ms"] = clock().nowMs() - startMs;
+  std::string cause;
+  if (!dlg.LASTRUNOK && !dlg.CANCELFLG && !cancelledBySignal()) {
+    const int32_t stop =
+        std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP) - 1);
+    if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read >= 0) {
+      cause = differenceText(dlg.FIRSTDIFF, stop);
+    } else if (dlg.FIRSTDIFF.adr >= 0) {
+      cause = lostText("address", dlg.FIRSTDIFF.adr);
+    } else if (dlg.REACHED >= 0) {
+      cause = lostText("address", dlg.REACHED);
+    }
+  }
   ComRt::CLOSECOM();
   s.ui.endLine();
   report().fields["bytes_compared"] =
       std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
-  report().fields["result_line"] = dlg.LInfo.caption;
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
+  const std::string line = dlg.LInfo.caption + (cause.empty() ? "" : " " + cause);
+  report().fields["result_line"] = line;
+  if (!dlg.LASTRUNOK) return fail(line);
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
 }
@@ -688,6 +854,10 @@ int runRead(const std::vector<std::string>& args) {
   if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one OUTPUT file is required");
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
+  const std::string& output = p.positional[0];
+  if (isStdio(output) && jsonOutput()) return usageError(cmd, "--json and OUTPUT - both want standard output");
+  // Before the chip is read: a read-back that cannot be saved is lost.
+  if (const auto problem = outputFileProblem(output)) return fail(*problem);
   AvrSession s;
   int exitCode = kExitOk;
   if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
@@ -708,7 +878,7 @@ int runRead(const std::vector<std::string>& args) {
   s.ui.endLine();
   report().fields["result_line"] = dlg.LInfo.caption;
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
-  const std::string saved = RWFiles::SAVEFILE(p.positional[0], format);
+  const std::string saved = saveImageFile(output, format);
   if (!saved.empty()) return fail(saved);
   report().fields["output"] = Json{{"file", p.positional[0]},
                                    {"format", std::string(kFormatNames[size_t(format)])},
@@ -747,7 +917,7 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
 
 const CommandRegistration programRegistration{Command{
     "program",
-    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
+    "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
     "[--variant TEXT] [--remember] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
     "[--timing] [--dry-run|-n]",
@@ -757,16 +927,41 @@ const CommandRegistration programRegistration{Command{
     "--processor, --fuses and --variant hold for this run only unless --remember makes them the file's "
     "remembered settings; --repeat programs board after board; --record appends one JSON line per board; "
     "--expect-sha256 refuses any other image file; --dry-run checks the programmer and prints the plan, "
-    "changing nothing",
-    runProgram}};
+    "changing nothing; FILE - reads standard input",
+    runProgram,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it; - by content)\n"
+    "  --processor NAME|CODE  the chip, over the image's own (one it contradicts: only with --force)\n"
+    "  --force             program with a --processor that contradicts the image's information block\n"
+    "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
+    "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
+    "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
+    "  --station N         the programmer number (1..99) in the serial text\n"
+    "  --variant TEXT      the order variant (8 characters)\n"
+    "  --remember          --processor, --fuses and --variant become the file's remembered settings\n"
+    "  --record FILE       append one JSON line per board\n"
+    "  --operator NAME     the operator named in the record\n"
+    "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
+    "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
+    "  --timing            how long the run took and how much of it were prescribed waits\n"
+    "  -n, --dry-run       check the programmer and print the plan; change nothing\n"}};
 
 const CommandRegistration verifyRegistration{Command{
     "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]]",
-    "compare the AVR with the image FILE", runVerify}};
+    "compare the AVR with the image FILE; a difference is named by its first address, the expected and the read "
+    "byte and the number of differing bytes",
+    runVerify,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it)\n"
+    "  --processor NAME|CODE  the chip, over the image's own\n"
+    "  --force             compare with a --processor that contradicts the image's information block\n"}};
 
 const CommandRegistration readRegistration{Command{
-    "read", "OUTPUT --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
-    "read the whole AVR back and save it as OUTPUT", runRead}};
+    "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
+    "read the whole AVR back and save it as OUTPUT (- : standard output)", runRead,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --processor NAME|CODE  the chip\n"
+    "  --format FMT        format of OUTPUT (default: the settings' format)\n"}};
 
 const CommandRegistration eraseRegistration{Command{
     "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",

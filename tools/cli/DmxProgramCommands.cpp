@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -113,7 +114,8 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd, st
     if (!code) return usageError(cmd, "--format takes " + std::string(kFormatChoices));
     CoTypVar::FILEFORMAT = *code;
   }
-  const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (const auto problem = inputFileProblem(file)) return fail(*problem);
+  const std::string result = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT));
   if (!result.empty()) return fail(result);
   std::string source = "image";
   if (MemRout::PROZNUMMER > 0) CoTypVar::PROZTYP = MemRout::PROZNUMMER;
@@ -266,6 +268,7 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
   window.PRGSTATUS = -1;  // no update ran
   std::string lastStatus;
   UpdateMenuFrame frame;
+  frame.lkorr = TFMainTexts::mainLKORR;
   frame.setStatus = [&lastStatus](const std::string& t) {
     lastStatus = t;
     if (t.find_first_not_of(' ') != std::string::npos) {

@@ -79,13 +79,9 @@ std::optional<std::string> flagValue(const std::map<std::string, std::string>& v
 }
 
 namespace {
-int32_t commandLineLanguage = CoVarStd::ENGLISH;
 // The language of the settings file read by loadProgramSettings(), written back unchanged.
 int32_t settingsLanguage = CoVarStd::DEUTSCH;
 }  // namespace
-
-int32_t cliLanguage() { return commandLineLanguage; }
-void setCliLanguage(int32_t language) { commandLineLanguage = language; }
 
 std::optional<int32_t> parseLanguage(const std::string& text) {
   if (text == "en") return CoVarStd::ENGLISH;
@@ -93,17 +89,13 @@ std::optional<int32_t> parseLanguage(const std::string& text) {
   return std::nullopt;
 }
 
-std::string say(const std::string& en, const std::string& de) {
-  return commandLineLanguage == CoVarStd::DEUTSCH ? de : en;
-}
-
 bool applyLanguage(const OptionArgs& a) {
   if (auto it = a.flags.find("lang"); it != a.flags.end()) {
     const auto language = parseLanguage(it->second);
     if (!language) return false;
-    commandLineLanguage = *language;
+    setCliLanguage(*language);
   }
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   return true;
 }
 
@@ -204,7 +196,7 @@ const Command& findCommand(const char* name) {
 void loadProgramSettings() {
   CoTypVar::LOADDEFAULTDATA();
   settingsLanguage = CoVarStd::LANGUAGE;
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   CoTypVar::BAUD = 115200;
   MemRout::INITMEMROUT();
 }
@@ -212,7 +204,7 @@ void loadProgramSettings() {
 void saveProgramSettings() {
   CoVarStd::LANGUAGE = settingsLanguage;
   CoTypVar::SAVEDEFAULTDATA();
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
 }
 
 }  // namespace vardo::cli

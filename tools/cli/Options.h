@@ -2,6 +2,7 @@
 #pragma once
 // Argument parsing and the small pieces every vardo-cli command shares.
 #include "Command.h"
+#include "Language.h"
 
 #include <cstdint>
 #include <map>
@@ -38,14 +39,8 @@ bool parseOptions(const std::vector<std::string>& args, const std::vector<std::s
 // The value of flag `name` (as spelled in `values`), if given.
 std::optional<std::string> flagValue(const std::map<std::string, std::string>& values, const std::string& name);
 
-// The one language rule of vardo-cli: --lang de|en on any command (main() takes it out of the
-// arguments), English when absent; the settings file's language is never used for the messages.
-int32_t cliLanguage();
-void setCliLanguage(int32_t language);
 // "de" -> DEUTSCH, "en" -> ENGLISH; nullopt for anything else.
 std::optional<int32_t> parseLanguage(const std::string& text);
-// `en` or `de`, in the language of the command line.
-std::string say(const std::string& en, const std::string& de);
 
 // Sets the core's message language (LANGUAGE) to the command line's; a --lang still present in
 // `a` must be de or en (false otherwise).

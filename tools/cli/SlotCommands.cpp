@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -87,6 +88,7 @@ class Session {
     SlotMenuFrame f;
     f.setStatus = [this](const std::string& t) {
       main.StatusMsg.text = t;
+      lastStatus = t;
       if (t == main.LKORR("Daten erfolgreich in Programmer uebertragen")) storeReported = true;
     };
     f.status = [this] { return main.StatusMsg.text; };
@@ -103,6 +105,9 @@ class Session {
   TFFlashSave dialog;
   // The store reported success (the panel's refresh may put a note on the processor over it).
   bool storeReported = false;
+  // The last status text the command set ("???": the programmer did not answer the check after
+  // the job).
+  std::string lastStatus;
 
  private:
   ConsoleUiScope scope_;
@@ -209,7 +214,8 @@ int runSlotStore(std::vector<std::string> in) {
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(a.positional[1], ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
   CoTypVar::FILEFORMAT = format;
-  const std::string loaded = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format);
+  if (const auto problem = inputFileProblem(a.positional[1])) return fail(*problem);
+  const std::string loaded = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format));
   if (!loaded.empty()) {
     return fail(loaded);
   }
@@ -250,6 +256,13 @@ int runSlotStore(std::vector<std::string> in) {
   if (timing) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)(wallMs() - start),
                  (long long)counting.slept);
+  }
+  if (!s.storeReported && s.lastStatus == "???") {
+    const std::string n = std::to_string(*slot);
+    return fail(say("the image went over to the programmer to its end, but the programmer did not answer the check "
+                    "after storing it: whether slot " + n + " holds it is unknown (slot-list shows it)",
+                    "das Image ging bis zu seinem Ende zum Programmer, aber der Programmer antwortete nicht auf die "
+                    "Pruefung danach: ob Platz " + n + " es enthaelt, ist unbekannt (slot-list zeigt es)"));
   }
   if (!s.storeReported) {
     return fail(s.main.StatusMsg.text.empty() ? say("storing failed", "Speichern fehlgeschlagen")
@@ -295,6 +308,10 @@ int runSlotEraseAll(std::vector<std::string> in) {
   if (cancelledBySignal()) {
     return fail(say("cancelled; the remaining sectors were not erased",
                     "abgebrochen; die uebrigen Sektoren wurden nicht geloescht"));
+  }
+  if (s.lastStatus == "???") {
+    return fail(say("every sector was erased, but the programmer did not answer the check afterwards",
+                    "alle Sektoren wurden geloescht, aber der Programmer antwortete nicht auf die Pruefung danach"));
   }
   return s.main.StatusMsg.text == s.main.LKORR("Bereit") ? kExitOk : kExitFailed;
 }
@@ -347,7 +364,8 @@ int runDump(const std::vector<std::string>& in) {
     if (a.positional.size() != 1) return usageError(self, "--source buffer needs an image file");
     int32_t format = 0;
     if (!formatOf(self, a, format, rc)) return rc;
-    const std::string loaded = RWFiles::LOADFILE(a.positional[0], format);
+    if (const auto problem = inputFileProblem(a.positional[0])) return fail(*problem);
+    const std::string loaded = fileResultText(RWFiles::LOADFILE(a.positional[0], format));
     if (!loaded.empty()) {
       return fail(loaded);
     }
@@ -356,6 +374,7 @@ int runDump(const std::vector<std::string>& in) {
     if (!needProgrammer(self, s, a, false, rc)) return rc;
   }
   TShowRom viewer;
+  viewer.SETLANGUAGE(CoVarStd::LANGUAGE);
   viewer.FORMACTIVATE();
   viewer.selectSource(src->second);
   viewer.setAdr(*block);
