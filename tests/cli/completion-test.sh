@@ -53,6 +53,11 @@ check gan gang
 check gang fw.hex --port COM1 --po --port
 check gang fw.hex --exp --expect-sha256
 check info --j --json
+check --ver --version
+check --lang de pro probe
+check --json --lang en pro program
+check --lang en program fw.hex --dry --dry-run
+check program --he --help
 check info --format in intel-ext
 check info fw.hex --m --map
 check program fw.hex --processor ATMEGA3 ATMEGA328
