@@ -13,6 +13,14 @@
 
 namespace vardo::avr {
 
+// Where a run found the chip other than the buffer: the first such address, the byte the buffer
+// holds there and the one the chip gave (-1: no answer came); `adr` -1 when there was none.
+struct ChipDifference {
+  int32_t adr = -1;
+  int32_t expected = 0;
+  int32_t read = -1;
+};
+
 // Called with each address and the chip's value there (-1 when a byte read timed out, or a later
 // byte of a block did not come). Returning false ends the walk after the current step.
 using ChipValueHandler = std::function<bool(int32_t adr, int32_t value)>;

@@ -185,6 +185,8 @@ void TProgAvr::BTNPROGAVRCLICK() {
   LASTRUNOK = false;
   LASTSERIAL.clear();
   CHIPCHANGED = false;
+  LOSTADR = LOSTVALUE = -1;
+  FIRSTDIFF = {};
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
   const bool reload = reloadWanted();
@@ -335,8 +337,11 @@ bool TProgAvr::verifyChip() {
     const int32_t got = avr::readChipStep(adr, values, equal);
     if (got == 0) ok = false;
     for (int32_t i = 0; i < got; ++i) {
-      if (!equal(adr + i, values[size_t(i)])) ok = false;
+      if (equal(adr + i, values[size_t(i)])) continue;
+      if (ok) FIRSTDIFF = {adr + i, MemRout::READBYTE(adr + i), values[size_t(i)]};
+      ok = false;
     }
+    if (got == 0 && FIRSTDIFF.adr < 0) FIRSTDIFF = {adr, MemRout::READBYTE(adr), -1};
     adr += blockRead ? 16 : 1;
   }
   return ok;
@@ -368,6 +373,7 @@ bool TProgAvr::programPagewise() {
     }
     ok = progrout::INITPROGMODE();
     int32_t adr = start;
+    if (!ok && LOSTADR < 0) LOSTADR = adr & ~pageMask;
     bool written = true;
     while (adr <= stop && ok) {
       ProgBar.position = adr;
@@ -377,6 +383,7 @@ bool TProgAvr::programPagewise() {
       TDATARY da{};
       for (int32_t i = 0; i < 8; ++i) da[i] = MemRout::READBYTE(adr + i);
       ok = progrout::MOVEAVRPAGE(adr, da);
+      if (!ok && LOSTADR < 0) LOSTADR = adr & ~pageMask;
       adr += 8;
       written = false;
       if ((adr & pageMask) == 0 && ok) {
@@ -385,6 +392,7 @@ bool TProgAvr::programPagewise() {
       }
     }
     if (!written && ok) progrout::PROGAVRPAGE();
+    if (ok) LOSTADR = -1;  // the second attempt went through
     if (ok || PROGESC) break;
   }
   // Written whatever the outcome; a fuse command without an answer fails a run that was good.
@@ -417,6 +425,7 @@ bool TProgAvr::PROGAT90SXXXX() {
       ComRt::OPENCOM(AKTPORT, BAUD);
     }
     ok = progrout::INITPROGMODE();
+    if (!ok && LOSTADR < 0) LOSTADR = adr;
     while (adr <= stop && ok) {
       if (adr % 4 == 0) {
         ProgBar.position = adr;
@@ -427,12 +436,17 @@ bool TProgAvr::PROGAT90SXXXX() {
       const int32_t d = MemRout::READBYTE(adr);
       // The address advances only past a byte that read back right, so the second attempt
       // writes the failed byte again instead of skipping it.
-      if (progrout::PROGAVRBYTE(adr, d) != d) {
+      if (const int32_t back = progrout::PROGAVRBYTE(adr, d); back != d) {
         ok = false;
+        if (LOSTADR < 0) {
+          LOSTADR = adr;  // where the first attempt lost it
+          LOSTVALUE = back;
+        }
       } else {
         adr += 1;
       }
     }
+    if (ok) LOSTADR = -1;  // the second attempt went through
     if (ok || PROGESC) break;
   }
   if (ok) ProgBar.position = stop;

@@ -5,6 +5,7 @@
 // verifies, sets the lock bits, releases the target's reset and writes the history journal.
 // Opens and closes the link around each run and each reset button.
 #include "avr/AvrControls.h"
+#include "avr/ChipWalk.h"
 #include "ui/Ui.h"
 
 #include <cstdint>
@@ -62,6 +63,13 @@ class TProgAvr : public Window {
   // serial number is given back: true keeps the number used, since the chip may hold it (the
   // programmer went away in the middle of the run). Unset: the number is given back.
   std::function<bool()> keepSerialAfterFailure;
+  // Where the last run's programming lost the programmer: the address of the page (page-wise
+  // families) or byte it was writing when no answer (or a wrong one) came; -1 when it did not.
+  // LOSTVALUE is the byte a byte-wise write read back (-1: no answer).
+  int32_t LOSTADR = -1;
+  int32_t LOSTVALUE = -1;
+  // The first difference the last run's verify found.
+  avr::ChipDifference FIRSTDIFF;
 
   void FORMSHOW();
   void FORMACTIVATE();
@@ -92,14 +100,16 @@ class TProgAvr : public Window {
   // that appended to a name without one. Empty for a path that names no file in a folder.
   static std::string patchedFileName(const std::string& fileName);
 
+  // A reason to refuse the run before anything is erased (a processor the catalogue does not
+  // know, an image larger than the chip, no byte to program), or empty.
+  std::string refusalReason() const;
+
  private:
   TFSetBlSerNr& serNrDialog_;
 
   void setRunning(bool running);
   void showStep(const std::string& germanText);
   void showError(const std::string& text);
-  // A reason to refuse the run before anything is erased, or empty.
-  std::string refusalReason() const;
   // Whether this run reloads the image file: the box is ticked, a file is named, and a copy read
   // from a chip is replaced only when the user confirms.
   bool reloadWanted();

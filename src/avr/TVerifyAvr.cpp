@@ -36,6 +36,8 @@ void TVerifyAvr::STARTVERIFYCLICK() {
 
 void TVerifyAvr::compare() {
   LASTRUNOK = false;
+  FIRSTDIFF = {};
+  REACHED = -1;
   LInfo.background = colours::Default;
   LInfo.caption = "Test  ....";
   ui().refresh(*this);
@@ -61,7 +63,14 @@ void TVerifyAvr::compare() {
   int32_t stop = chipBytes - 1;
   if (MemRout::MEMSTOPADR < stop) stop = MemRout::MEMSTOPADR;
   const auto equal = [](int32_t adr, int32_t value) { return value == MemRout::READBYTE(adr); };
-  const auto compareAt = [this, &equal](int32_t adr, int32_t value) { return !CANCELFLG && equal(adr, value); };
+  REACHED = 0;
+  const auto compareAt = [this, &equal](int32_t adr, int32_t value) {
+    REACHED = adr + 1;
+    if (CANCELFLG) return false;
+    if (equal(adr, value)) return true;
+    if (FIRSTDIFF.adr < 0) FIRSTDIFF = {adr, MemRout::READBYTE(adr), value};
+    return false;
+  };
   const bool ok = avr::walkChip(*this, VerifyBar, stop, compareAt, equal);
   LASTRUNOK = ok;
   if (CANCELFLG) {

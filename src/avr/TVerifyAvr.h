@@ -3,6 +3,7 @@
 // Compares the target chip with the image buffer. The main menu opens the link and checks the
 // programmer before showing it and closes the link afterwards.
 #include "avr/AvrControls.h"
+#include "avr/ChipWalk.h"
 #include "ui/Ui.h"
 
 namespace vardo {
@@ -21,6 +22,10 @@ class TVerifyAvr : public Window {
   bool CANCELFLG = false;
   // How the last compare ended: true only when chip and buffer were found equal.
   bool LASTRUNOK = false;
+  // The first difference the last compare found (none when it found the chip equal or stopped).
+  avr::ChipDifference FIRSTDIFF;
+  // The first address the last compare did not get to (-1: it did not start reading).
+  int32_t REACHED = -1;
   // A compare is in progress. It lets events through, so meanwhile the start and OK buttons are
   // off, their handlers do nothing and the dialog cannot be closed.
   bool RUNNING = false;

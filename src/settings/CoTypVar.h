@@ -187,8 +187,9 @@ void APPENDHISTORYFILE(std::optional<int32_t> serNr);
 void APPENDLOGFILE(const std::string& txt, int32_t data);
 // Stores or replaces the record of AKTFILENAME with the current format, processor and fuses.
 void SETPROZFILEASS();
-// Restores format, processor and fuses remembered for AKTFILENAME, when a record exists.
-void GETPROZFILEASS();
+// Restores format, processor and fuses remembered for AKTFILENAME, when a record exists; true
+// then.
+bool GETPROZFILEASS();
 
 // Back to the start-of-process values (everything 0 / empty), and forgets that the user was told
 // about an unwritable program folder.

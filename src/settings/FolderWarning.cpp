@@ -9,8 +9,9 @@ namespace vardo::CoTypVar {
 namespace {
 
 bool warned = false;
+std::optional<int32_t> warningLanguage;
 
-bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
+bool english() { return warningLanguage.value_or(CoVarStd::LANGUAGE) == CoVarStd::ENGLISH; }
 
 void warn(const std::string& text) { ui().messageBox(MsgKind::Warning, text, Buttons::Ok); }
 
@@ -26,6 +27,8 @@ void warnFolderNotWritable() {
 }
 
 void resetFolderWarning() { warned = false; }
+
+void setWarningLanguage(std::optional<int32_t> language) { warningLanguage = language; }
 
 void warnSettingsNotSaved(const std::string& path) {
   warn(english() ? "The settings could not be saved: " + path + " keeps its previous contents."

@@ -5,9 +5,15 @@
 // in a file's place: settings and journals cannot be saved; the program goes on with what it has
 // in memory), and every time a write that could be made fails (a full disk, a size limit), so
 // that nothing is lost unseen.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vardo::CoTypVar {
+
+// The language of these warnings: LANGUAGE unless a program keeps its messages in a language of
+// its own while LANGUAGE follows the settings file (vardo-cli's --lang); nullopt: LANGUAGE again.
+void setWarningLanguage(std::optional<int32_t> language);
 
 // Shows the message through the Ui port, the first time only (until resetFolderWarning).
 void warnFolderNotWritable();

@@ -133,10 +133,11 @@ void SETPROZFILEASS() {
   if (!ok) warnFolderNotWritable();
 }
 
-void GETPROZFILEASS() {
+bool GETPROZFILEASS() {
   const int fd = openAssFile(programFile(PROZFILEASSNAME), O_RDONLY);
-  if (fd < 0) return;
-  scanRecords(fd, [](const uint8_t* bytes) {
+  if (fd < 0) return false;
+  bool found = false;
+  scanRecords(fd, [&found](const uint8_t* bytes) {
     if (!namesFile(bytes, AKTFILENAME)) return false;
     const TPROZFILEASS rec = decodeProzFileAss(bytes);
     AKTFILENAME = rec.FN;
@@ -145,9 +146,11 @@ void GETPROZFILEASS() {
     FUSELOW = rec.FL;
     FUSEHIGH = rec.FH;
     FUSEEXT = rec.FE;
+    found = true;
     return true;
   });
   ::close(fd);
+  return found;
 }
 
 }  // namespace vardo::CoTypVar

@@ -61,7 +61,7 @@ TEST_F(CancelTest, CtrlCCancelsProgrammingAndReleasesTheReset) {
   const CliResult r = station.finish(pid);
   EXPECT_EQ(r.exitCode, 130) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Fehler beim Programmieren / Progr. abgebrochen !!!"));
-  EXPECT_THAT(r.err, HasSubstr("vardo-cli: cancelled"));
+  EXPECT_THAT(r.err, HasSubstr("vardo-cli: abgebrochen"));
   EXPECT_FALSE(exclusive(sim.link));
   // The reset release (D1) is the last command the programmer received.
   sim.stop();

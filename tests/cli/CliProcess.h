@@ -119,6 +119,7 @@ class SimProcess {
  public:
   SimProcess(const std::string& folder, std::vector<std::string> options) : link(folder + "/link") {
     options.insert(options.begin(), {"--link", link});
+    fs::create_directories(folder);
     pid_ = spawn(VARDO_SIM, options, folder, "sim");
     for (int i = 0; i < 500 && !fs::exists(link); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -131,6 +132,7 @@ class SimProcess {
   void send(int sig) const {
     if (pid_ > 0) kill(pid_, sig);
   }
+  pid_t pid() const { return pid_; }
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGCONT);

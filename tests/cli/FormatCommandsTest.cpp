@@ -231,13 +231,16 @@ TEST_F(FormatCommandsTest, FailuresExitWithTheMessage) {
   };
   const Case cases[] = {
       {{"info", "--format", "bin", dir.file("missing")}, "Error :  File not found  : " + dir.file("missing")},
-      {{"info", "--format", "bin", dir.path()}, "Error :  File not found  : " + dir.path()},
+      {{"info", "--format", "bin", dir.path()}, dir.path() + " is a folder, not a file"},
       {{"info", "--format", "bin", dir.file("empty.bin")}, "In File no data found !  -->  Format OK ?"},
       {{"info", "--lang", "de", "--format", "bin", dir.file("empty.bin")},
        "Keine Daten in der Datei gefunden !  -->  Format OK ?"},
       {{"info", "--format", "hexdump", dir.file("bad.txt")}, "Hex-dump data not correct"},
       {{"convert", "--from", "bin", "--to", "bin", dir.file("in.bin"), "/dev/full"}, "Disk write error or disk full"},
-      {{"convert", "--from", "bin", "--to", "hexdump", dir.file("in.bin"), dir.file("no/dir/x")}, "Disk not ready"},
+      {{"convert", "--from", "bin", "--to", "hexdump", dir.file("in.bin"), dir.file("no/dir/x")},
+       "no such folder: " + dir.file("no/dir")},
+      {{"convert", "--from", "bin", "--to", "hexdump", dir.file("in.bin"), dir.path()},
+       dir.path() + " is a folder, not a file"},
       {{"convert", "--from", "bin", "--to", "bin", dir.file("in.bin"), " x"}, "Error in filename !!!"},
   };
   for (const Case& c : cases) {

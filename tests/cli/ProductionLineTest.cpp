@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -126,6 +127,84 @@ TEST_F(ProductionLineTest, EveryCommandSpeaksTheLanguageOfTheCommandLine) {
   EXPECT_EQ(settingsLine(8), "1") << "the settings file stays German";
 }
 
+// Words that only the one language has, as they occur in vardo-cli's texts (the usage lines'
+// placeholders and option names are the same in both).
+const char* const kGermanWords[] = {"läuft", "Fehler", "Datei", "gestartet", "koennen", "Adresse", "Daten",
+                                    "Warnung", "Aufruf", "Zeile", "nicht", "keine", "Ordner", "erwartet",
+                                    "Platz", "Verbindung", "Unterschied", "Einstellungen"};
+const char* const kEnglishWords[] = {"Error", "error", "not found", "Disk", "usage", "warning", "Reading",
+                                     "Address", "data", "expected", "cannot", "folder", "no such", "restarted",
+                                     " line ", "connection", "difference", "Settings", "slot "};
+
+// The error paths of every kind of command, in English and in German: nothing of the other
+// language in either.
+TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
+  SimProcess sim(dir.path(), {"--processor", "20"});
+  station.write("other.bin", plainImage().replace(10, 1, "x"));
+  station.write("ComPortsW.TXT", "COM12=/dev/x\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"info"},
+      {"info", "--format", "bin", "missing.bin"},
+      {"info", "--format", "bin", "."},
+      {"convert", "--from", "bin", "--to", "s1", "board.bin", "nowhere/out.s1"},
+      {"convert", "--from", "bin", "--to", "s1", "board.bin", "/proc/vardo/out.s1"},
+      {"convert", "--from", "bin", "x"},
+      {"program", "board.bin"},
+      {"program", "board.bin", "--fuses", "1:2", "--port", "LINK"},
+      {"slot-store", "x", "board.bin", "--port", "LINK"},
+      {"dump", "--source", "nowhere"},
+      {"probe", "--port", "COM3"},
+      {"unknown-command"},
+      {"read", "out.bin", "--processor", "20", "--port", "LINK"},
+      {"program", "plain.bin", "--format", "bin", "--processor", "20", "--no-lock", "--port", "LINK"},
+      {"verify", "other.bin", "--format", "bin", "--processor", "20", "--port", "LINK"},
+      {"dump", "--source", "flash", "--port", "LINK"},
+      {"dump", "--source", "ram", "--port", "LINK"},
+      {"dump", "--source", "buffer", "board.bin", "--format", "bin"},
+      {"slot-store", "1", "missing.bin", "--port", "LINK"},
+      {"slot-scheme", "5", "--port", "LINK"},
+      {"slot-erase-all", "x", "--port", "LINK"},
+      {"erase", "x"},
+      {"lock", "--port"},
+      {"processors", "x"},
+      {"settings", "a", "b"},
+      {"record"},
+      {"scramble", "x"},
+      {"dmx-set", "--port", "LINK"},
+      {"dmx-program", "missing.bin", "--port", "LINK"},
+      {"update-firmware"},
+      {"probe", "--port", "COM11"},
+  };
+  for (std::vector<std::string> args : cases) {
+    for (auto& a : args) {
+      if (a == "LINK") a = sim.link;
+    }
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+    const CliResult english = station.run(args);
+    for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
+    args.insert(args.begin(), {"--lang", "de"});
+    const CliResult german = station.run(args);
+    for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
+    EXPECT_EQ(german.exitCode, english.exitCode);
+  }
+  // Settings and journals that cannot be saved: the folder takes no files (its user made it
+  // read-only; root would write it anyway).
+  Station readOnly(dir.file("read-only"));
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(fs::canonical(sim.link).c_str(), 0666);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.file("read-only").c_str(), 65534, 65534), 0);
+  }
+  ::chmod(dir.file("read-only").c_str(), 0555);
+  const CliResult english = readOnly.runAsNobody({"dump", "--source", "ram", "--port", sim.link});
+  const CliResult german = readOnly.runAsNobody({"dump", "--lang", "de", "--source", "ram", "--port", sim.link});
+  ::chmod(dir.file("read-only").c_str(), 0755);
+  EXPECT_THAT(english.err, HasSubstr("Settings and journals cannot be saved"));
+  EXPECT_THAT(german.err, HasSubstr("Einstellungen und Protokolle koennen nicht gespeichert werden"));
+  for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
+  for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
+}
+
 TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
   SimProcess sim(dir.path(), {"--processor", "20"});
   CliResult r = station.run({"program", "serial.bin", "--format", "bin", "--port", sim.link, "--serial", "41",
@@ -137,14 +216,15 @@ TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
       "plan: image " + dir.file("station/serial.bin") + ", 300 Bytes, \"BOARD  <Vers.: 9.3 >\"",
       "plan: processor ATMEGA 8 (code 20) from the image",
       "plan: fuses ext 33 high 22 low 11 from the image",
-      "plan: serial number 07000041",
+      "plan: serial number 07000041, variant \"00000000\" from the settings (default)",
       "plan: erase yes, verify yes, lock yes, reset release yes"};
   EXPECT_EQ(linesStartingWith(r.err, "plan: "), plan);
   EXPECT_LT(r.err.find("plan: erase"), r.err.find("Erase processor !!!"));
 
-  // Fuses the image does not carry come from the settings, and the plan says so.
+  // Fuses the image does not carry come from the settings remembered for the file, and the plan
+  // says so.
   r = station.run({"program", "plain.bin", "--format", "bin", "--port", sim.link, "--processor", "atmega8",
-                   "--fuses", "ff:d9:e1", "--no-verify", "--no-lock"});
+                   "--fuses", "ff:d9:e1", "--no-verify", "--no-lock", "--remember"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("plan: processor ATMEGA 8 (code 20) from the option --processor\n"));
   EXPECT_THAT(r.err, HasSubstr("plan: fuses ext FF high D9 low E1 from the option --fuses\n"));
@@ -152,7 +232,7 @@ TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
   r = station.run({"program", "plain.bin", "--format", "bin", "--port", sim.link, "--processor", "20", "--lang",
                    "de"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Plan: Fuses Ext FF high D9 low E1 aus den Einstellungen (das Image hat keine)\n"));
+  EXPECT_THAT(r.err, HasSubstr("Plan: Fuses Ext FF high D9 low E1 fuer die Datei gemerkt (das Image hat keine)\n"));
   EXPECT_THAT(r.err, HasSubstr("Plan: Seriennummer: keine (das Image hat keinen Seriennummernbereich)\n"));
 
   r = station.run({"erase", "--port", sim.link});
@@ -171,8 +251,9 @@ TEST_F(ProductionLineTest, ProcessorsByNameAndAnImageWithoutBlockNeedsOne) {
                                                {"25", 25},        {"Generic CPU 16KB", 250}};
   for (const auto& [name, code] : known) {
     SCOPED_TRACE(name);
+    // --force: most of these contradict the processor the image names.
     const CliResult r = station.run({"verify", "board.bin", "--format", "bin", "--port", sim.link, "--processor",
-                                     name, "--json"});
+                                     name, "--force", "--json"});
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["processor"]["code"], code);
     EXPECT_EQ(j["processor"]["source"], "option");
@@ -215,7 +296,11 @@ TEST_F(ProductionLineTest, JsonReportsParseBackFieldByField) {
   EXPECT_EQ(j["processor"], (Json{{"code", 20}, {"name", "ATMEGA 8"}, {"source", "image"}}));
   EXPECT_EQ(j["fuses"],
             (Json{{"ext", 0x33}, {"high", 0x22}, {"low", 0x11}, {"source", "image"}, {"written", true}}));
-  EXPECT_EQ(j["serial"], (Json{{"text", "07000041"}, {"number", 41}, {"station", 7}}));
+  EXPECT_EQ(j["serial"], (Json{{"text", "07000041"},
+                               {"number", 41},
+                               {"station", 7},
+                               {"variant", "00000000"},
+                               {"variant_source", "default"}}));
   EXPECT_EQ(j["serial_programmed"], "07000041");
   EXPECT_EQ(j["steps"], (Json{{"erase", true}, {"verify", true}, {"lock", true}, {"reset_release", true}}));
   EXPECT_EQ(j["image"]["bytes"], 300);

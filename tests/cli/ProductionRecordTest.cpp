@@ -104,7 +104,12 @@ TEST_F(ProductionRecordTest, OneLinePerBoardAndASummaryThatFindsARepeatedSerial)
   const Json& bad = lines[1];
   EXPECT_FALSE(bad.contains("operator"));
   EXPECT_EQ(bad["result"], "fail");
-  EXPECT_EQ(bad["reason"], "Programing error / programming canceled !!!");
+  // The program's own line, then the cause: the board does not take bit 0 (how many bytes have
+  // it clear depends on the patched serial-number area).
+  EXPECT_TRUE(std::regex_match(bad["reason"].get<std::string>(),
+                               std::regex("Programing error / programming canceled !!! first difference at 0x000001: "
+                                          "expected 0x0E, read 0x0F; 1[0-9]{2} bytes differ")))
+      << bad["reason"];
   EXPECT_EQ(bad["serial"], "01000101");  // patched in, then given back: the next board got it
   EXPECT_EQ(bad["lock"], nullptr);
   EXPECT_EQ(lines[2]["serial"], nullptr);

@@ -13,6 +13,7 @@ namespace vardo::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using ProgrammerCommandsTest = StationTest;
 
@@ -91,6 +92,8 @@ TEST_F(ProgrammerCommandsTest, DmxProgramFirmwareUpdateAndSlotStoreSideBySide) {
   const CliResult u = updateStation.finish(update);
   EXPECT_EQ(u.exitCode, 0) << u.err;
   EXPECT_THAT(u.err, HasSubstr("programmer firmware version now 51"));
+  EXPECT_THAT(u.err, HasSubstr("status: VARDO restarted !!!"));
+  EXPECT_THAT(u.err, Not(HasSubstr("neu gestartet")));
 }
 
 struct FailureCase {

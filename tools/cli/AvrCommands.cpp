@@ -9,6 +9,8 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "Events.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -18,6 +20,7 @@
 #include "Report.h"
 
 #include "app/MainTexts.h"
+#include "avr/ChipWalk.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/ProgTexts.h"
 #include "avr/TextCut.h"
@@ -35,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +73,7 @@ class ProgressUi : public ConsoleUi {
   void printProgress() {
     if (!progressLine) return;
     const auto [info, percent] = progressLine();
+    emitStep(info, percent);
     if (!terminal_) {
       // A log file gets one line per status text, not one per percent.
       if (info == shown_ || info.empty()) return;
@@ -101,6 +106,25 @@ std::pair<std::string, int> progressText(const avr::Label& info, const avr::Prog
   return {info.caption, static_cast<int>((pos - bar.min) * 100 / (int64_t(bar.max) - bar.min))};
 }
 
+// The current file and the Quick-Prog list as the settings file keeps them.
+struct FileSettings {
+  std::string name = CoTypVar::AKTFILENAME;
+  int32_t format = CoTypVar::FILEFORMAT;
+  decltype(CoTypVar::FILENAMEARY) names = CoTypVar::FILENAMEARY;
+  decltype(CoTypVar::FILEFORMATARY) formats = CoTypVar::FILEFORMATARY;
+  decltype(CoTypVar::PROZTYPARY) processors = CoTypVar::PROZTYPARY;
+  decltype(CoTypVar::FUSEARY) fuses = CoTypVar::FUSEARY;
+
+  void restore() const {
+    CoTypVar::AKTFILENAME = name;
+    CoTypVar::FILEFORMAT = format;
+    CoTypVar::FILENAMEARY = names;
+    CoTypVar::FILEFORMATARY = formats;
+    CoTypVar::PROZTYPARY = processors;
+    CoTypVar::FUSEARY = fuses;
+  }
+};
+
 // Everything a command sets up and puts back: the Ui, the settings, the link to --port.
 class AvrSession {
  public:
@@ -121,18 +145,86 @@ class AvrSession {
   AvrDialogs dialogs;
   ProgMenuFrame frame;
   PortLink link;
-  // Where the processor and the fuses come from: "image", "option" or "settings".
-  std::string processorSource = "settings";
-  std::string fusesSource = "settings";
+  // Where the processor, the fuses and the order variant come from: "option" (the command line),
+  // "remembered" (the settings remembered for the image file), "image" (its information block) or
+  // "default" (the settings file).
+  std::string processorSource = "default";
+  std::string fusesSource = "default";
+  std::string variantSource = "default";
+  // --remember: the values of this run's options become the file's remembered settings and the
+  // settings file's; without it they hold for this run only.
+  bool remember = false;
+  // Processor, fuses and variant as they were before the options of this run applied.
+  struct Values {
+    int32_t processor = 0, low = 0, high = 0, ext = 0;
+    std::string variant;
+    static Values current() {
+      return {CoTypVar::PROZTYP, CoTypVar::FUSELOW, CoTypVar::FUSEHIGH, CoTypVar::FUSEEXT, CoTypVar::BLBSTVAR};
+    }
+    void apply() const {
+      CoTypVar::PROZTYP = processor;
+      CoTypVar::FUSELOW = low;
+      CoTypVar::FUSEHIGH = high;
+      CoTypVar::FUSEEXT = ext;
+      CoTypVar::BLBSTVAR = variant;
+    }
+  } beforeOptions;
+  bool optionsGiven() const {
+    return processorSource == "option" || fusesSource == "option" || variantSource == "option";
+  }
+  // The image read from standard input (FILE "-"), kept for the run's reloads.
+  StdinFile stdinImage;
+  bool imageFromStdin = false;
+  // The current file and the Quick-Prog list before the image from standard input took their
+  // place: the settings file gets these back, never the temporary file.
+  FileSettings filesBefore;
+
+  // The image file as the messages, the plan and the record name it: "-" for standard input.
+  std::string imageName() const { return imageFromStdin ? std::string("-") : CoTypVar::AKTFILENAME; }
+
+  // Writes the settings file as the program does at exit.
+  void saveSettings() const {
+    if (!imageFromStdin) return saveProgramSettings();
+    const FileSettings run;
+    filesBefore.restore();
+    saveProgramSettings();
+    run.restore();
+  }
 };
 
-// --processor: a code or a name of the catalogue.
+// Writes the settings file, and with `fileRecord` the settings remembered for the image file, as
+// the program does after a run. The values of this run's options go in only with --remember; a
+// run with options but without --remember leaves the remembered record of the file alone.
+void keepSettings(const AvrSession& s, bool fileRecord) {
+  const AvrSession::Values now = AvrSession::Values::current();
+  const bool oneOff = s.optionsGiven() && !s.remember;
+  if (oneOff) {
+    s.beforeOptions.apply();
+    // The Quick-Prog entry the run put first keeps the values from before the options as well.
+    if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) {
+      CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
+      CoTypVar::FUSEARY[1] = static_cast<int32_t>(static_cast<uint32_t>(CoTypVar::FUSELOW) +
+                                                  256u * static_cast<uint32_t>(CoTypVar::FUSEHIGH) +
+                                                  65536u * static_cast<uint32_t>(CoTypVar::FUSEEXT));
+    }
+  }
+  if (fileRecord && !oneOff && !s.imageFromStdin) CoTypVar::SETPROZFILEASS();
+  s.saveSettings();
+  now.apply();
+}
+
+// --processor: a code or a name of the catalogue; one that contradicts the loaded image's
+// information block only with --force.
 bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   auto it = p.values.find("--processor");
   if (it == p.values.end()) return true;
   const auto code = parseProcessorArg(it->second);
   if (!code) {
     exitCode = usageError(cmd, unknownProcessorText(it->second));
+    return false;
+  }
+  if (const std::string refusal = processorContradiction(*code, p.switches.count("--force") > 0); !refusal.empty()) {
+    exitCode = fail(refusal);
     return false;
   }
   CoTypVar::PROZTYP = *code;
@@ -145,18 +237,36 @@ bool takeProcessor(AvrSession& s, const FlagArgs& p, const Command& cmd, int& ex
 // image that names no processor needs --processor: a default from the settings fits no chip in
 // particular.
 bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const Command& cmd, int& exitCode) {
-  std::error_code ec;
-  CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
-  CoTypVar::GETPROZFILEASS();
+  std::optional<int32_t> format;
   if (auto it = p.values.find("--format"); it != p.values.end()) {
-    const auto code = parseFormatArg(it->second);
-    if (!code) {
+    format = parseFormatArg(it->second);
+    if (!format) {
       exitCode = usageError(cmd, "--format takes " + std::string(kFormatChoices));
       return false;
     }
-    CoTypVar::FILEFORMAT = *code;
   }
-  const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (isStdio(file)) {
+    // Standard input has no settings remembered for it; its format is the option's or its content's.
+    std::string error;
+    if (!s.stdinImage.take(error)) {
+      exitCode = fail(error);
+      return false;
+    }
+    s.imageFromStdin = true;
+    s.filesBefore = FileSettings();
+    CoTypVar::AKTFILENAME = s.stdinImage.path();
+    CoTypVar::FILEFORMAT = format.value_or(formatByContent(s.stdinImage.bytes()));
+  } else {
+    if (const auto problem = inputFileProblem(file)) {
+      exitCode = fail(*problem);
+      return false;
+    }
+    std::error_code ec;
+    CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
+    if (CoTypVar::GETPROZFILEASS()) s.processorSource = s.fusesSource = "remembered";
+    if (format) CoTypVar::FILEFORMAT = *format;
+  }
+  const std::string result = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT));
   if (!result.empty()) {
     exitCode = fail(result);
     return false;
@@ -178,6 +288,7 @@ bool loadImage(AvrSession& s, const std::string& file, const FlagArgs& p, const 
                         "(vardo-cli processors listet sie auf)"));
     return false;
   }
+  s.beforeOptions = AvrSession::Values::current();
   return true;
 }
 
@@ -216,7 +327,7 @@ bool takeFuses(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCo
 
 // --serial and --station: the serial text is the station in two digits and the number in six;
 // beyond them it would repeat another station's numbers.
-bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
+bool takeSerialSettings(AvrSession& s, const FlagArgs& p, const Command& cmd, int& exitCode) {
   std::optional<int32_t> serial;
   if (auto it = p.values.find("--serial"); it != p.values.end()) {
     serial = parseNumber(it->second, 10, 0, CoTypVar::MAXBLSERNR);
@@ -237,6 +348,7 @@ bool takeSerialSettings(const FlagArgs& p, const Command& cmd, int& exitCode) {
   if (serial) CoTypVar::setSerialNumberByHand(*serial);
   if (auto it = p.values.find("--variant"); it != p.values.end()) {
     CoTypVar::BLBSTVAR = avr::cutText(it->second, 8);
+    s.variantSource = "option";
   }
   return true;
 }
@@ -251,7 +363,8 @@ void releaseResetAfterCancel() {
 std::string sourceText(const std::string& source, const char* option) {
   if (source == "image") return say("from the image", "aus dem Image");
   if (source == "option") return say("from the option ", "aus der Option ") + option;
-  return say("from the settings", "aus den Einstellungen");
+  if (source == "remembered") return say("remembered for the file", "fuer die Datei gemerkt");
+  return say("from the settings (default)", "aus den Einstellungen (Vorgabe)");
 }
 
 std::string hex2(int32_t v) {
@@ -267,10 +380,10 @@ std::string yesNo(bool b) { return b ? say("yes", "ja") : say("no", "nein"); }
 void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
   Report& r = report();
   const int32_t code = CoTypVar::PROZTYP;
-  r.fields["image"] = Json{{"file", CoTypVar::AKTFILENAME},
+  r.fields["image"] = Json{{"file", s.imageName()},
                            {"bytes", int64_t(MemRout::MEMSTOPADR) + 1},
                            {"info", MemRout::DATAINFO}};
-  planLine(say("image ", "Image ") + CoTypVar::AKTFILENAME + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
+  planLine(say("image ", "Image ") + s.imageName() + ", " + std::to_string(int64_t(MemRout::MEMSTOPADR) + 1) +
            " Bytes" + (MemRout::DATAINFO.empty() ? "" : ", \"" + MemRout::DATAINFO + "\""));
   r.fields["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}, {"source", s.processorSource}};
   planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(code) + " (" + say("code ", "Code ") +
@@ -283,15 +396,22 @@ void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
     std::string line = say("fuses ext ", "Fuses Ext ") + hex2(CoTypVar::FUSEEXT) + " high " +
                        hex2(CoTypVar::FUSEHIGH) + " low " + hex2(CoTypVar::FUSELOW) + " " +
                        sourceText(s.fusesSource, "--fuses");
-    if (s.fusesSource == "settings") line += say(" (the image has none)", " (das Image hat keine)");
+    if (s.fusesSource == "default" || s.fusesSource == "remembered") {
+      line += say(" (the image has none)", " (das Image hat keine)");
+    }
     planLine(line);
   } else {
     planLine(say("fuses: none written for this processor family", "Fuses: bei dieser Prozessorfamilie keine"));
   }
   if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
     const std::string serial = TProgAvr::MRGSERNR(CoTypVar::BLSERNR, CoTypVar::BLPGNR).substr(0, 8);
-    r.fields["serial"] = Json{{"text", serial}, {"number", CoTypVar::BLSERNR}, {"station", CoTypVar::BLPGNR}};
-    planLine(say("serial number ", "Seriennummer ") + serial);
+    r.fields["serial"] = Json{{"text", serial},
+                              {"number", CoTypVar::BLSERNR},
+                              {"station", CoTypVar::BLPGNR},
+                              {"variant", CoTypVar::BLBSTVAR},
+                              {"variant_source", s.variantSource}};
+    planLine(say("serial number ", "Seriennummer ") + serial + say(", variant \"", ", Variante \"") +
+             printableText(CoTypVar::BLBSTVAR) + "\" " + sourceText(s.variantSource, "--variant"));
   } else {
     r.fields["serial"] = nullptr;
     planLine(say("serial number: none (the image has no serial-number area)",
@@ -329,6 +449,95 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
     repeat = n.value_or(0);
   }
   return repeat;
+}
+
+std::string hexAddress(int32_t adr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", unsigned(adr));
+  return text;
+}
+
+std::string hexByte(int32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", unsigned(value & 0xFF));
+  return text;
+}
+
+// How many bytes of the chip from the step holding `from` to `stop` differ from the buffer, with
+// the link open and the target in programming mode; `complete` false when a read got no answer
+// (the count is then a lower bound).
+int64_t countDifferences(int32_t from, int32_t stop, bool& complete) {
+  const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
+  const bool blockRead = progrout::PGVERS > 43;
+  int64_t count = 0;
+  complete = true;
+  std::array<int32_t, 16> values{};
+  for (int32_t adr = blockRead ? from & ~15 : from; adr <= stop && !cancelledBySignal(); adr += blockRead ? 16 : 1) {
+    const int32_t got = avr::readChipStep(adr, values, equal);
+    if (got == 0) {
+      complete = false;
+      break;
+    }
+    for (int32_t i = 0; i < got && adr + i <= stop; ++i) count += equal(adr + i, values[size_t(i)]) ? 0 : 1;
+  }
+  complete = complete && !cancelledBySignal();
+  return count;
+}
+
+// "first difference at ADR: expected XX, read YY; N bytes differ", the chip read again from the
+// first difference on to count them; the report gets the same as "difference".
+std::string differenceText(const avr::ChipDifference& d, int32_t stop) {
+  bool complete = true;
+  const int64_t count = std::max<int64_t>(countDifferences(d.adr, stop, complete), 1);
+  report().fields["difference"] = Json{{"address", d.adr},
+                                       {"expected", d.expected},
+                                       {"read", d.read < 0 ? Json(nullptr) : Json(d.read)},
+                                       {"bytes", count},
+                                       {"bytes_complete", complete}};
+  const std::string read = d.read < 0 ? say("nothing", "nichts") : hexByte(d.read);
+  const std::string n = std::to_string(count);
+  const std::string bytes = complete ? say(count == 1 ? n + " byte differs" : n + " bytes differ",
+                                           count == 1 ? n + " Byte verschieden" : n + " Bytes verschieden")
+                                     : say("at least " + n + " bytes differ", "mindestens " + n + " Bytes verschieden");
+  return say("first difference at " + hexAddress(d.adr) + ": expected " + hexByte(d.expected) + ", read " + read +
+                 "; " + bytes,
+             "erster Unterschied bei " + hexAddress(d.adr) + ": erwartet " + hexByte(d.expected) + ", gelesen " +
+                 read + "; " + bytes);
+}
+
+std::string lostText(const std::string& where, int32_t adr) {
+  report().fields["lost_at"] = adr;
+  return say("no answer from the programmer (lost at " + where + " " + hexAddress(adr) + ")",
+             "keine Antwort vom Programmer (verloren bei " + (where == "page" ? std::string("Seite") : "Adresse") +
+                 " " + hexAddress(adr) + ")");
+}
+
+// Why a programming run failed, beyond the dialog's line: where the programmer was lost, or the
+// verify's first difference. Empty when the dialog's line says it all (cancelled, refused).
+std::string programFailureCause(const TProgAvr& dlg) {
+  if (cancelledBySignal() || dlg.PROGESC) return {};
+  const int32_t code = CoTypVar::PROZTYP;
+  if (dlg.LOSTADR >= 0) {
+    const bool pagewise = code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
+    if (pagewise || dlg.LOSTVALUE < 0) return lostText(pagewise ? "page" : "address", dlg.LOSTADR);
+    report().fields["lost_at"] = dlg.LOSTADR;
+    return say("the chip read back " + hexByte(dlg.LOSTVALUE) + " at " + hexAddress(dlg.LOSTADR) + " instead of " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)),
+               "der Chip gab bei " + hexAddress(dlg.LOSTADR) + " " + hexByte(dlg.LOSTVALUE) + " statt " +
+                   hexByte(MemRout::READBYTE(dlg.LOSTADR)) + " zurueck");
+  }
+  if (dlg.FIRSTDIFF.adr < 0) return {};
+  // The run closed the link; the count reads the chip once more.
+  const int32_t stop = std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(code) - 1);
+  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
+  std::string text;
+  if (dlg.FIRSTDIFF.read < 0 || !progrout::INITPROGMODE()) {
+    text = lostText("address", dlg.FIRSTDIFF.adr);
+  } else {
+    text = differenceText(dlg.FIRSTDIFF, stop);
+  }
+  ComRt::CLOSECOM();
+  return text;
 }
 
 // What program adds to each board besides the run itself.
@@ -376,7 +585,7 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                          {"name", programmerJson().value("name", "")},
                          {"firmware_version", progrout::PGVERS},
                          {"bootloader_version", progrout::PGBLVERS}};
-  e["image"] = CoTypVar::AKTFILENAME;
+  e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
   if (dlg.CHIPCHANGED) {
     const std::string bytes = programmedBytes();
@@ -407,15 +616,22 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
   const std::optional<std::string> imageSha = sha256OfFile(CoTypVar::AKTFILENAME);
   std::string refusal;
   if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
-    refusal = notReleasedText(CoTypVar::AKTFILENAME, imageSha, *o.expectSha256);
+    refusal = notReleasedText(s.imageName(), imageSha, *o.expectSha256);
   }
   if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
   if (refusal.empty()) {
+    if (const auto n = CoTypVar::reservedSerialNumber()) {
+      emitEvent("serial", Json{{"serial", TProgAvr::MRGSERNR(*n, CoTypVar::BLPGNR).substr(0, 8)}});
+    }
     dlg.BTNPROGAVRCLICK();
     s.ui.printProgress();
     s.ui.endLine();
     b.ok = dlg.LASTRUNOK;
     b.info = dlg.LInfo.caption;
+    if (!b.ok) {
+      const std::string cause = programFailureCause(dlg);
+      if (!cause.empty()) b.info += (b.info.empty() ? "" : " ") + cause;
+    }
     b.serial = dlg.LASTSERIAL;
   } else {
     dlg.CHIPCHANGED = false;
@@ -463,13 +679,16 @@ int runProgram(std::vector<std::string> args) {
   bool badRepeat = false;
   const std::optional<int64_t> repeat = takeRepeat(args, badRepeat);
   if (badRepeat) return usageError(cmd, "--repeat takes a board count 1..1000000 (or none: until Ctrl-C)");
+  const bool dryRun = takeDryRun(args);
   FlagArgs p;
   std::string error;
+  if (!takeEventsOption(args, error)) return usageError(cmd, error);
   if (!parseFlags(args,
                   {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
                    "--operator", "--expect-sha256", "--programmer-wait"},
-                 {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing"}, p,
-                 error)) {
+                  {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing",
+                   "--force", "--remember"},
+                  p, error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
@@ -484,18 +703,20 @@ int runProgram(std::vector<std::string> args) {
   BoardOptions boardOptions;
   if (!connect(s, p, cmd, exitCode) || !takeBoardOptions(p, cmd, boardOptions, exitCode) ||
       !loadImage(s, p.positional[0], p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode) ||
-      !takeFuses(s, p, cmd, exitCode) || !takeSerialSettings(p, cmd, exitCode)) {
+      !takeFuses(s, p, cmd, exitCode) || !takeSerialSettings(s, p, cmd, exitCode)) {
     return exitCode;
   }
+  s.remember = p.switches.count("--remember") > 0;
   // Before any device command: the image is the released one, and the first board's serial
-  // number is reserved, so that the plan names the number the chip gets.
+  // number is reserved, so that the plan names the number the chip gets. A dry run reserves
+  // nothing: its plan names the number the next run would take.
   if (boardOptions.expectSha256) {
     const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
     if (sha != boardOptions.expectSha256) {
-      return fail(notReleasedText(CoTypVar::AKTFILENAME, sha, *boardOptions.expectSha256));
+      return fail(notReleasedText(s.imageName(), sha, *boardOptions.expectSha256));
     }
   }
-  if (TProgAvr::TSTBLSERPATCHPOS() > 0) {
+  if (!dryRun && TProgAvr::TSTBLSERPATCHPOS() > 0) {
     const std::string refusal = CoTypVar::reserveSerialNumber();
     if (!refusal.empty()) return fail(refusal);
   }
@@ -517,11 +738,18 @@ int runProgram(std::vector<std::string> args) {
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   planPortAndProgrammer(s.link.name());
   planProgramming(s, dlg);
+  if (dryRun) {
+    // What the run itself would refuse before erasing anything.
+    if (const std::string refusal = dlg.refusalReason(); !refusal.empty()) return fail(refusal);
+    return dryRunDone();
+  }
+  emitEvent("ready", Json{{"device", report().fields["port"].value("device", "")}, {"programmer", programmerJson()}});
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.ProgBar); };
   CountingClock countingClock;
   setClock(&countingClock);
   const int64_t startMs = countingClock.nowMs();
   bool allOk = true;
+  std::string failText;
   LoopEnd loopEnd = LoopEnd::Done;
   // One board: a second Ctrl-C (the first one in a loop) cancels it at its next safe point. A
   // run that failed because the programmer stopped answering keeps its serial number used.
@@ -553,7 +781,7 @@ int runProgram(std::vector<std::string> args) {
   if (repeat) {
     const LoopResult loop = runBoardLoop({*repeat, s.link.name(), programmerWaitMs}, [&] {
       const BoardResult b = oneBoard();
-      saveProgramSettings();  // the next serial number survives an interrupted loop
+      keepSettings(s, false);  // the next serial number survives an interrupted loop
       return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop, lost};
     });
     allOk = loop.allPassed && loop.end != LoopEnd::NoProgrammer && loop.end != LoopEnd::Output;
@@ -564,6 +792,7 @@ int runProgram(std::vector<std::string> args) {
     allOk = b.ok;
     report().fields["serial_programmed"] = b.ok && !b.serial.empty() ? Json(b.serial) : Json(nullptr);
     report().fields["result_line"] = b.info;
+    failText = b.info;
   }
   const int64_t runMs = countingClock.nowMs() - startMs;
   setClock(nullptr);
@@ -575,8 +804,7 @@ int runProgram(std::vector<std::string> args) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)runMs,
                  (long long)countingClock.slept);
   }
-  CoTypVar::SETPROZFILEASS();
-  saveProgramSettings();
+  keepSettings(s, true);
   if (loopEnd == LoopEnd::Signal) {
     std::fprintf(stderr, "vardo-cli: %s\n", say("stopped", "gestoppt").c_str());
     report().exitReason = "stopped";
@@ -588,7 +816,7 @@ int runProgram(std::vector<std::string> args) {
   if (loopEnd == LoopEnd::Output) return fail(say("the output cannot be written", "die Ausgabe ist nicht schreibbar"));
   if (!allOk) {
     if (repeat) return fail(say("not every board passed", "nicht jede Platine bestanden"));
-    return fail(dlg.LInfo.caption.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : dlg.LInfo.caption);
+    return fail(failText.empty() ? say("programming failed", "Programmieren fehlgeschlagen") : failText);
   }
   return kExitOk;
 }
@@ -618,7 +846,7 @@ int runVerify(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("verify");
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--force"}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   AvrSession s;
   int exitCode = kExitOk;
@@ -633,12 +861,25 @@ int runVerify(const std::vector<std::string>& args) {
   const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
   report().fields["time_ms"] = clock().nowMs() - startMs;
+  std::string cause;
+  if (!dlg.LASTRUNOK && !dlg.CANCELFLG && !cancelledBySignal()) {
+    const int32_t stop =
+        std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP) - 1);
+    if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read >= 0) {
+      cause = differenceText(dlg.FIRSTDIFF, stop);
+    } else if (dlg.FIRSTDIFF.adr >= 0) {
+      cause = lostText("address", dlg.FIRSTDIFF.adr);
+    } else if (dlg.REACHED >= 0) {
+      cause = lostText("address", dlg.REACHED);
+    }
+  }
   ComRt::CLOSECOM();
   s.ui.endLine();
   report().fields["bytes_compared"] =
       std::min<int64_t>(int64_t(MemRout::MEMSTOPADR) + 1, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP));
-  report().fields["result_line"] = dlg.LInfo.caption;
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
+  const std::string line = dlg.LInfo.caption + (cause.empty() ? "" : " " + cause);
+  report().fields["result_line"] = line;
+  if (!dlg.LASTRUNOK) return fail(line);
   std::fprintf(stderr, "%s\n", dlg.LInfo.caption.c_str());
   return kExitOk;
 }
@@ -650,6 +891,10 @@ int runRead(const std::vector<std::string>& args) {
   if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one OUTPUT file is required");
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
+  const std::string& output = p.positional[0];
+  if (isStdio(output) && jsonOutput()) return usageError(cmd, "--json and OUTPUT - both want standard output");
+  // Before the chip is read: a read-back that cannot be saved is lost.
+  if (const auto problem = outputFileProblem(output)) return fail(*problem);
   AvrSession s;
   int exitCode = kExitOk;
   if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
@@ -670,7 +915,7 @@ int runRead(const std::vector<std::string>& args) {
   s.ui.endLine();
   report().fields["result_line"] = dlg.LInfo.caption;
   if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
-  const std::string saved = RWFiles::SAVEFILE(p.positional[0], format);
+  const std::string saved = saveImageFile(output, format);
   if (!saved.empty()) return fail(saved);
   report().fields["output"] = Json{{"file", p.positional[0]},
                                    {"format", std::string(kFormatNames[size_t(format)])},
@@ -683,17 +928,23 @@ int runRead(const std::vector<std::string>& args) {
 int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenuFrame&),
                    const std::vector<std::string>& args) {
   const Command& cmd = findCommand(name);
+  std::vector<std::string> rest = args;
+  const bool dryRun = takeDryRun(rest);
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(rest, {"--port", "--processor"}, {}, p, error)) return usageError(cmd, error);
   if (!p.positional.empty()) return usageError(cmd, "unexpected argument '" + p.positional[0] + "'");
   AvrSession s;
   int exitCode = kExitOk;
   if (!connect(s, p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
   if (!checkProgrammer(s.link.name())) return fail(noProgrammerText(s.link.name()));
   planPortAndProgrammer(s.link.name());
+  reportProcessor(s);
+  planLine(say("processor ", "Prozessor ") + CoTypVar::GETPROZNAME(CoTypVar::PROZTYP) + " (" + say("code ", "Code ") +
+           std::to_string(CoTypVar::PROZTYP) + ") " + sourceText(s.processorSource, "--processor"));
   planLine(std::string(name) == "erase" ? say("erase the chip", "den Chip loeschen")
                                         : say("set the lock bits (lock byte E0)", "Lock-Bits setzen (Lock-Byte E0)"));
+  if (dryRun) return dryRunDone();
   s.ui.answer = Button::Yes;
   command(s.dialogs, s.frame);
   if (s.ui.errorsShown > 0) return kExitFailed;
@@ -703,30 +954,62 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
 
 const CommandRegistration programRegistration{Command{
     "program",
-    "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE] [--fuses EXT:HIGH:LOW] "
+    "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
-    "[--programmer-wait SECONDS] [--timing]",
+    "[--variant TEXT] [--remember] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
+    "[--programmer-wait SECONDS] [--timing] [--dry-run|-n]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
-    "reset release, history journal); --processor/--fuses win over the image's own; an image "
-    "without information block needs --processor; --repeat programs board after board (--programmer-wait: how long the programmer may stay away, default 60); --record appends "
-    "one JSON line per board; --expect-sha256 refuses any other image file",
-    runProgram}};
+    "reset release, history journal); --fuses wins over the image's own; a --processor that contradicts "
+    "the image's information block needs --force; an image without information block needs --processor; "
+    "--processor, --fuses and --variant hold for this run only unless --remember makes them the file's "
+    "remembered settings; --repeat programs board after board; --record appends one JSON line per board; "
+    "--expect-sha256 refuses any other image file; --dry-run checks the programmer and prints the plan, "
+    "changing nothing; FILE - reads standard input",
+    runProgram,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it; - by content)\n"
+    "  --processor NAME|CODE  the chip, over the image's own (one it contradicts: only with --force)\n"
+    "  --force             program with a --processor that contradicts the image's information block\n"
+    "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
+    "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
+    "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
+    "  --station N         the programmer number (1..99) in the serial text\n"
+    "  --variant TEXT      the order variant (8 characters)\n"
+    "  --remember          --processor, --fuses and --variant become the file's remembered settings\n"
+    "  --record FILE       append one JSON line per board\n"
+    "  --operator NAME     the operator named in the record\n"
+    "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
+    "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
+    "  --programmer-wait SECONDS  how long a board loop waits for a programmer that stopped\n"
+    "                      answering (default 60)\n"
+    "  --timing            how long the run took and how much of it were prescribed waits\n"
+    "  -n, --dry-run       check the programmer and print the plan; change nothing\n"}};
 
 const CommandRegistration verifyRegistration{Command{
-    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE]",
-    "compare the AVR with the image FILE", runVerify}};
+    "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]]",
+    "compare the AVR with the image FILE; a difference is named by its first address, the expected and the read "
+    "byte and the number of differing bytes",
+    runVerify,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --format FMT        format of FILE (default: the one remembered for it)\n"
+    "  --processor NAME|CODE  the chip, over the image's own\n"
+    "  --force             compare with a --processor that contradicts the image's information block\n"}};
 
 const CommandRegistration readRegistration{Command{
-    "read", "OUTPUT --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
-    "read the whole AVR back and save it as OUTPUT", runRead}};
+    "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
+    "read the whole AVR back and save it as OUTPUT (- : standard output)", runRead,
+    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+    "  --processor NAME|CODE  the chip\n"
+    "  --format FMT        format of OUTPUT (default: the settings' format)\n"}};
 
 const CommandRegistration eraseRegistration{Command{
-    "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "erase the AVR",
+    "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",
+    "erase the AVR (--dry-run: check the programmer and print the plan only)",
     [](const std::vector<std::string>& args) { return runMenuCommand("erase", PROZESSORLSCHEN1CLICK, args); }}};
 
 const CommandRegistration lockRegistration{Command{
-    "lock", "--port COM1..COM10|DEVICE [--processor NAME|CODE]", "set the AVR's lock bits (lock byte E0)",
+    "lock", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",
+    "set the AVR's lock bits (lock byte E0; --dry-run: check the programmer and print the plan only)",
     [](const std::vector<std::string>& args) { return runMenuCommand("lock", LOCKBITSSETZTEN1CLICK, args); }}};
 
 }  // namespace

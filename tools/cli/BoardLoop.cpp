@@ -2,6 +2,7 @@
 #include "BoardLoop.h"
 
 #include "CancelSignal.h"
+#include "Events.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -71,6 +72,7 @@ class BoardWait {
           ongoing_ = true;
           note("programmer not answering on " + setup_.port + "; waiting for it ...",
                "Programmer antwortet nicht auf " + setup_.port + "; warte auf ihn ...");
+          emitEvent("programmer_lost");
         } else if (now - goneSinceMs >= setup_.programmerWaitMs) {
           return LoopEnd::NoProgrammer;
         }
@@ -83,6 +85,7 @@ class BoardWait {
           goneSinceMs = -1;
           toldEmpty = toldTakeOff = false;  // the state of the cable is told anew
           note("programmer answering again on " + setup_.port, "Programmer antwortet wieder auf " + setup_.port);
+          emitEvent("programmer_back");
           clock().sleepMs(kBoardPollMs);
           continue;
         }
@@ -93,12 +96,14 @@ class BoardWait {
                        : "no board on the cable; waiting for the next one ...",
                  first ? "keine Platine am Kabel; warte auf die erste ..."
                        : "keine Platine am Kabel; warte auf die naechste ...");
+            emitEvent("waiting", Json{{"for", "board"}});
           }
           if (emptyInARow >= 2) seenGone = toldEmpty = true;
         } else if (seenGone) {
           return LoopEnd::Done;
         } else if (!toldTakeOff) {
           note("take the board off and put the next one on ...", "Platine abnehmen und die naechste anschliessen ...");
+          emitEvent("waiting", Json{{"for", "removal"}});
           toldTakeOff = true;
         }
       }
@@ -139,6 +144,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
       result.end = waited;
       break;
     }
+    emitEvent("board", Json{{"board", board}});
     const BoardOutcome b = programBoard();
     if (b.programmerLost) wait.countOutage();
     (b.ok ? passed : failed) += 1;
@@ -148,6 +154,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
                           {"time_ms", b.ms},
                           {"info", b.info},
                           {"programmer_lost", b.programmerLost}});
+    emitEvent("result", boards.back());
     std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
                        (b.serial.empty() ? say("no serial number", "keine Seriennummer")
                                          : say("serial ", "Seriennummer ") + b.serial) +
@@ -189,6 +196,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
                                     {"failed", failed},
                                     {"programmer_outages", wait.outages()},
                                     {"end", kEnds[int(result.end)]}};
+  emitEvent("summary", report().fields["summary"]);
   addMessage("result", summary);
   if (!jsonOutput()) {
     std::printf("%s\n", summary.c_str());

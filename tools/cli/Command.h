@@ -18,6 +18,9 @@ struct Command {
   std::string usage;    // one line: arguments and flags
   std::string summary;  // one line: what it does
   std::function<int(const std::vector<std::string>& args)> run;  // args after the command name
+  // The command's options, one "  --flag VALUE   what it does" line each, for COMMAND --help;
+  // empty when the usage line says it all.
+  std::string options = {};
 };
 
 std::vector<Command>& commandTable();
@@ -28,5 +31,8 @@ struct CommandRegistration {
 
 // Prints "vardo-cli: <text>" and the command's usage on stderr; returns kExitUsage.
 int usageError(const Command& command, const std::string& text);
+
+// The command's own help: usage, what it does, its options and the options every command takes.
+std::string commandHelp(const Command& command);
 
 }  // namespace vardo::cli

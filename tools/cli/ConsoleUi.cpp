@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleUi.h"
 
+#include "Language.h"
+
 namespace vardo::cli {
 namespace {
 
@@ -15,14 +17,26 @@ const char* kindLabel(MsgKind kind) {
   return "message";
 }
 
-const char* buttonName(Button b) {
+// The kind as the console shows it, in the language of the command line.
+std::string kindText(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error: return say("error", "Fehler");
+    case MsgKind::Warning: return say("warning", "Warnung");
+    case MsgKind::Confirmation: return say("question", "Frage");
+    case MsgKind::Information: return say("info", "Info");
+    case MsgKind::Plain: return say("message", "Meldung");
+  }
+  return say("message", "Meldung");
+}
+
+std::string buttonName(Button b) {
   switch (b) {
     case Button::Ok: return "OK";
-    case Button::Cancel: return "Cancel";
-    case Button::Yes: return "Yes";
-    case Button::No: return "No";
-    case Button::Save: return "Save";
-    case Button::Discard: return "Discard";
+    case Button::Cancel: return say("Cancel", "Abbrechen");
+    case Button::Yes: return say("Yes", "Ja");
+    case Button::No: return say("No", "Nein");
+    case Button::Save: return say("Save", "Speichern");
+    case Button::Discard: return say("Discard", "Verwerfen");
   }
   return "?";
 }
@@ -84,9 +98,9 @@ Button ConsoleUi::messageBox(MsgKind kind, const std::string& text, Buttons butt
   if (kind == MsgKind::Error) ++errorsShown;
   const Button pressed = pickButton(buttons, answer);
   if (messageSink()) messageSink()(kindLabel(kind), text);
-  std::fprintf(out_, "vardo-cli: %s: %s%s%s", kindLabel(kind), caption.empty() ? "" : caption.c_str(),
+  std::fprintf(out_, "vardo-cli: %s: %s%s%s", kindText(kind).c_str(), caption.empty() ? "" : caption.c_str(),
                caption.empty() ? "" : ": ", text.c_str());
-  if (buttons != Buttons::Ok) std::fprintf(out_, " -> %s", buttonName(pressed));
+  if (buttons != Buttons::Ok) std::fprintf(out_, " -> %s", buttonName(pressed).c_str());
   std::fputc('\n', out_);
   std::fflush(out_);
   return pressed;

@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,8 @@ class Session {
 // Loads FILE as the current image the way the main window opens one: the settings remembered for
 // it, the file, then the processor its information block names (unless --processor is given). An
 // image that names no processor needs --processor (its page size decides the tunnel's pages).
-int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
+// `beforeOption` gets the processor as it was before a --processor applied.
+int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd, std::optional<int32_t>& beforeOption) {
   std::error_code ec;
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(file, ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
@@ -111,7 +114,8 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
     if (!code) return usageError(cmd, "--format takes " + std::string(kFormatChoices));
     CoTypVar::FILEFORMAT = *code;
   }
-  const std::string result = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+  if (const auto problem = inputFileProblem(file)) return fail(*problem);
+  const std::string result = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT));
   if (!result.empty()) return fail(result);
   std::string source = "image";
   if (MemRout::PROZNUMMER > 0) CoTypVar::PROZTYP = MemRout::PROZNUMMER;
@@ -120,15 +124,10 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
     if (!code) return usageError(cmd, unknownProcessorText(it->second));
     // The page size comes from the processor: a processor other than the one the image was built
     // for would have every page written in the wrong places of the fixtures.
-    if (MemRout::PROZNUMMER > 0 && *code != MemRout::PROZNUMMER && !a.switches.count("--force")) {
-      const std::string given = std::to_string(*code) + " (" + CoTypVar::GETPROZNAME(*code) + ")";
-      const std::string named =
-          std::to_string(MemRout::PROZNUMMER) + " (" + CoTypVar::GETPROZNAME(MemRout::PROZNUMMER) + ")";
-      return fail(say("--processor " + given + " contradicts the image's information block, which names " + named +
-                          "; --force programs with " + std::to_string(*code) + " anyway",
-                      "--processor " + given + " widerspricht dem Info-Block des Images, der " + named +
-                          " nennt; --force programmiert trotzdem mit " + std::to_string(*code)));
+    if (const std::string refusal = processorContradiction(*code, a.switches.count("--force") > 0); !refusal.empty()) {
+      return fail(refusal);
     }
+    beforeOption = CoTypVar::PROZTYP;
     CoTypVar::PROZTYP = *code;
     source = "option";
   }
@@ -151,16 +150,19 @@ int loadImage(const std::string& file, const FlagArgs& a, const Command& cmd) {
 
 int runDmxProgram(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("dmx-program");
+  std::vector<std::string> rest = args;
+  const bool dryRun = takeDryRun(rest);
   FlagArgs a;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--same-version", "--timing", "--force"}, a,
-                  error)) {
+  if (!parseFlags(rest, {"--port", "--format", "--processor"},
+                  {"--same-version", "--timing", "--force", "--remember"}, a, error)) {
     return usageError(cmd, error);
   }
   if (a.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   Session s;
   if (!s.usePort(a, error)) return usageError(cmd, error);
-  if (const int rc = loadImage(a.positional[0], a, cmd); rc != kExitOk) return rc;
+  std::optional<int32_t> processorBeforeOption;
+  if (const int rc = loadImage(a.positional[0], a, cmd, processorBeforeOption); rc != kExitOk) return rc;
 
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   const bool ready = progrout::TESTPROGRAMMERREADY();
@@ -180,6 +182,10 @@ int runDmxProgram(const std::vector<std::string>& args) {
            (a.switches.count("--same-version") ? say(", the same version too", ", auch gleiche Version")
                                                : say(" with another version", " mit anderer Version")) +
            say(" over the DMX line", " ueber die DMX-Leitung programmieren"));
+  if (dryRun) {
+    ComRt::CLOSECOM();
+    return dryRunDone();
+  }
   TFProgOverDMX dlg;
   dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
   dlg.FORMSHOW();
@@ -196,7 +202,13 @@ int runDmxProgram(const std::vector<std::string>& args) {
   report().fields["time_ms"] = s.elapsedMs();
   report().fields["result_line"] = dlg.LInfo.caption;
   if (a.switches.count("--timing")) s.printTiming();
-  CoTypVar::SETPROZFILEASS();
+  // A --processor holds for this run only, unless --remember makes it the file's.
+  if (processorBeforeOption && !a.switches.count("--remember")) {
+    CoTypVar::PROZTYP = *processorBeforeOption;
+    if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
+  } else {
+    CoTypVar::SETPROZFILEASS();
+  }
   saveProgramSettings();
   if (s.ui.errorsShown > 0 || !dlg.LASTRUNOK) {
     return fail(dlg.LInfo.caption.empty() ? say("programming over DMX failed", "Programmieren ueber DMX fehlgeschlagen")
@@ -207,9 +219,11 @@ int runDmxProgram(const std::vector<std::string>& args) {
 
 int runUpdateFirmware(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("update-firmware");
+  std::vector<std::string> rest = args;
+  const bool dryRun = takeDryRun(rest);
   FlagArgs a;
   std::string error;
-  if (!parseFlags(args, {"--port"}, {"--timing"}, a, error)) return usageError(cmd, error);
+  if (!parseFlags(rest, {"--port"}, {"--timing", "--force"}, a, error)) return usageError(cmd, error);
   if (a.positional.size() != 1) return usageError(cmd, "one firmware FILE is required");
   const std::string& file = a.positional[0];
   // Checked before the programmer is restarted into its bootloader, which a refused name would
@@ -222,15 +236,39 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
     return fail(TFMainTexts::mainLKORR("Nur VARDO2 oder VARDO3 - Datei erlaubt !!!"));
   }
   if (!checkProgrammer(s.portName())) return fail(noProgrammerText(s.portName()));
+  // What the file says it is, read as the update will read it. A file without information block
+  // may be any Intel HEX file, and a wrong one leaves the programmer useless until it is
+  // re-flashed: only with --force.
+  if (const std::string loadError = RWFiles::LOADFILE(file, RWFiles::INTSTHEX); !loadError.empty()) {
+    return fail(loadError);
+  }
+  const std::string rawTitle = MemRout::DATAINFO;
+  const bool hasBlock = !rawTitle.empty();
+  const std::optional<int32_t> version =
+      hasBlock && MemRout::SIGTYP >= 6 ? std::optional<int32_t>(MemRout::MAINVERSNR & 0xFF) : std::nullopt;
+  const std::string title = printableText(rawTitle);
+  if (!hasBlock && !a.switches.count("--force")) {
+    return fail(say("the file " + file + " has no information block naming what it is; a wrong file leaves the "
+                        "programmer useless until it is re-flashed; --force writes it anyway",
+                    "die Datei " + file + " hat keinen Info-Block, der sagt, was sie ist; eine falsche Datei macht den "
+                        "Programmer unbrauchbar, bis er neu geflasht wird; --force schreibt sie trotzdem"));
+  }
+  MemRout::CLEARMEM();
   planPortAndProgrammer(s.portName());
   report().fields["firmware_file"] = std::filesystem::absolute(file, ec).string();
-  planLine(say("replace the programmer's firmware with ", "die Firmware des Programmers ersetzen durch ") + file);
+  report().fields["firmware_title"] = hasBlock ? Json(rawTitle) : Json(nullptr);
+  report().fields["firmware_file_version"] = version ? Json(*version) : Json(nullptr);
+  planLine(say("replace the programmer's firmware with ", "die Firmware des Programmers ersetzen durch ") + file +
+           (hasBlock ? ": \"" + title + "\"" : say(" (no information block)", " (kein Info-Block)")) +
+           (version ? say(", version ", ", Version ") + std::to_string(*version) : std::string()));
+  if (dryRun) return dryRunDone();
 
   s.ui.openFile = std::filesystem::absolute(file, ec).string();
   TFVardo2Update window;
   window.PRGSTATUS = -1;  // no update ran
   std::string lastStatus;
   UpdateMenuFrame frame;
+  frame.lkorr = TFMainTexts::mainLKORR;
   frame.setStatus = [&lastStatus](const std::string& t) {
     lastStatus = t;
     if (t.find_first_not_of(' ') != std::string::npos) {
@@ -261,13 +299,15 @@ int runUpdateFirmware(const std::vector<std::string>& args) {
 const CommandRegistration dmxProgram{Command{
     "dmx-program",
     "FILE --port COMn|PATH [--same-version] [--format " + std::string(kFormatChoices) +
-        "] [--processor NAME|CODE [--force]] [--timing]",
-    "program the fixtures of the image's device type over the programmer's DMX line",
+        "] [--processor NAME|CODE [--force]] [--remember] [--timing] [--dry-run|-n]",
+    "program the fixtures of the image's device type over the programmer's DMX line; --processor holds for "
+    "this run only unless --remember; --dry-run checks the programmer and prints the plan only",
     runDmxProgram}};
 
 const CommandRegistration updateFirmware{Command{
-    "update-firmware", "FILE --port COMn|PATH [--timing]",
-    "replace the programmer's firmware (FILE: Intel HEX named VARDO2_V..., VARDO3_S..., ...)",
+    "update-firmware", "FILE --port COMn|PATH [--force] [--timing] [--dry-run|-n]",
+    "replace the programmer's firmware (FILE: Intel HEX named VARDO2_V..., VARDO3_S..., ...); a file without "
+    "information block needs --force; --dry-run checks the programmer and prints the plan only",
     runUpdateFirmware}};
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Report.h"
 
 #include "faderdesk/DmxSet.h"
+#include "protocol/progrout.h"
 
 #include <csignal>
 #include <cstdio>
@@ -60,7 +61,33 @@ class StopSignals {
   sigset_t oldMask_{};
 };
 
-int runDmxSet(const Command& self, const std::vector<std::string>& args) {
+std::string bootloaderText(const std::string& port) {
+  return say("the programmer on " + port + " runs its bootloader, which has no DMX output",
+             "der Programmer an " + port + " laeuft in seinem Bootloader, der keinen DMX-Ausgang hat");
+}
+
+// --dry-run: the programmer checked, the values it would put on the line as the plan.
+int dryRun(const std::string& port, bool clear, const std::vector<UFaderPult::DmxValue>& values) {
+  if (!checkProgrammer(port)) return fail(noProgrammerText(port));
+  if (progrout::PROGRTYP != progrout::VARDO) return fail(bootloaderText(port));
+  planPortAndProgrammer(port);
+  std::string list;
+  Json json = Json::array();
+  for (const auto& v : values) {
+    list += " " + std::to_string(v.channel) + "=" + std::to_string(v.value);
+    json.push_back(Json{{"channel", v.channel}, {"value", v.value}});
+  }
+  report().fields["values"] = json;
+  report().fields["clear"] = clear;
+  planLine(say("dmx output on with", "DMX-Ausgang an mit") + list +
+           (clear ? say(", every other channel 0", ", alle anderen Kanaele 0") : std::string()) +
+           say(", until SIGINT or SIGTERM", ", bis SIGINT oder SIGTERM"));
+  return dryRunDone();
+}
+
+int runDmxSet(const Command& self, const std::vector<std::string>& in) {
+  std::vector<std::string> args = in;
+  const bool dry = takeDryRun(args);
   std::string port;
   bool clear = false;
   std::vector<UFaderPult::DmxValue> values;
@@ -84,6 +111,7 @@ int runDmxSet(const Command& self, const std::vector<std::string>& args) {
   PortLink link;
   std::string error;
   if (!link.use(port, error)) return usageError(self, error);
+  if (dry) return dryRun(port, clear, values);
 
   StopSignals signals;
   const auto result = UFaderPult::dmxSetAndHold(values, clear, [&] {
@@ -104,8 +132,7 @@ int runDmxSet(const Command& self, const std::vector<std::string>& args) {
     case UFaderPult::DmxSetResult::NoProgrammer:
       return fail(failure);
     case UFaderPult::DmxSetResult::Bootloader:
-      return fail(say("the programmer on " + port + " runs its bootloader, which has no DMX output",
-                      "der Programmer an " + port + " laeuft in seinem Bootloader, der keinen DMX-Ausgang hat"));
+      return fail(bootloaderText(port));
     case UFaderPult::DmxSetResult::Done:
       break;
   }
@@ -114,9 +141,9 @@ int runDmxSet(const Command& self, const std::vector<std::string>& args) {
 }
 
 const CommandRegistration dmxSetRegistration{Command{
-    "dmx-set", "--port COM1..COM10|DEVICE [--clear] CH=VALUE...",
+    "dmx-set", "--port COM1..COM10|DEVICE [--clear] [--dry-run|-n] CH=VALUE...",
     "put DMX values (channel 1..512, value 0..255) on the programmer's DMX output until SIGINT/SIGTERM; "
-    "--clear sets every other channel to 0",
+    "--clear sets every other channel to 0; --dry-run checks the programmer and prints the plan only",
     [](const std::vector<std::string>& args) { return runDmxSet(findCommand("dmx-set"), args); }}};
 
 }  // namespace

@@ -2,6 +2,8 @@
 // vardo-cli info and convert: load an image file through the format dispatch, print what the image
 // buffer and its information block hold, or save it again in another format.
 #include "Command.h"
+#include "ConsoleUi.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "ProcessorArg.h"
@@ -78,7 +80,8 @@ void printInfo() {
   std::printf("start=%s\nstop=%s\n", address(MEMSTARTADR).c_str(), address(MEMSTOPADR).c_str());
   std::printf("firstdata=%s\n", FIRSTDATADR == NOADR ? "none" : address(FIRSTDATADR).c_str());
   for (const auto& [key, value] : infoNumbers()) std::printf("%s=%" PRId32 "\n", key, value);
-  std::printf("datainfo=%s\nfileinfo=%s\n", DATAINFO.c_str(), FILEINFO.c_str());
+  // The texts are the image's bytes: escaped, so that no control byte reaches the terminal.
+  std::printf("datainfo=%s\nfileinfo=%s\n", printableText(DATAINFO).c_str(), printableText(FILEINFO).c_str());
 }
 
 // The processor a map is drawn against: --processor, else the one the image names.
@@ -149,6 +152,16 @@ void printMap(const MapProcessor& proc) {
   }
 }
 
+// The loaders' warnings (a file larger than the buffer) on stderr and in --json; their other
+// messages repeat the error the command prints anyway.
+class WarningsUi : public ConsoleUi {
+ public:
+  Button messageBox(MsgKind kind, const std::string& text, Buttons buttons, const std::string& caption) override {
+    if (kind == MsgKind::Warning) return ConsoleUi::messageBox(kind, text, buttons, caption);
+    return pickButton(buttons, std::nullopt);
+  }
+};
+
 extern const Command kInfo;
 extern const Command kConvert;
 
@@ -156,11 +169,11 @@ int runInfo(const std::vector<std::string>& args) {
   FlagArgs p;
   std::string error;
   int32_t code = 0;
-  if (!parseFlags(args, {"--format", "--processor"}, {"--map"}, p, error) ||
-      !formatFlag(p.values, "--format", code, error)) {
-    return usageError(kInfo, error);
-  }
+  if (!parseFlags(args, {"--format", "--processor"}, {"--map"}, p, error)) return usageError(kInfo, error);
   if (p.positional.size() != 1) return usageError(kInfo, "expected one FILE");
+  // Standard input may leave the format to its content.
+  const bool byContent = isStdio(p.positional[0]) && !p.values.count("--format");
+  if (!byContent && !formatFlag(p.values, "--format", code, error)) return usageError(kInfo, error);
   const bool map = p.switches.count("--map") > 0;
   MapProcessor proc;
   if (const auto given = flagValue(p.values, "--processor")) {
@@ -170,7 +183,9 @@ int runInfo(const std::vector<std::string>& args) {
     proc = {*parsed, "option"};
   }
   MemRout::INITMEMROUT();
-  const std::string result = RWFiles::LOADFILE(p.positional[0], code);
+  WarningsUi ui;
+  const ConsoleUiScope scope(ui);
+  const std::string result = loadImageFile(p.positional[0], byContent ? std::nullopt : std::optional<int32_t>(code));
   if (!result.empty()) return failed(result);
   printInfo();
   if (map) {
@@ -185,16 +200,25 @@ int runConvert(const std::vector<std::string>& args) {
   std::string error;
   int32_t from = 0;
   int32_t to = 0;
-  if (!parseOptions(args, {"from", "to", "lang"}, p, error) || !formatFlag(p.flags, "from", from, error) ||
-      !formatFlag(p.flags, "to", to, error)) {
-    return usageError(kConvert, error);
-  }
+  if (!parseOptions(args, {"from", "to", "lang"}, p, error)) return usageError(kConvert, error);
   if (!applyLanguage(p)) return usageError(kConvert, "--lang must be de or en");
   if (p.positional.size() != 2) return usageError(kConvert, "expected INPUT and OUTPUT");
+  // Standard input may leave the format to its content.
+  const bool byContent = isStdio(p.positional[0]) && !p.flags.count("from");
+  if ((!byContent && !formatFlag(p.flags, "from", from, error)) || !formatFlag(p.flags, "to", to, error)) {
+    return usageError(kConvert, error);
+  }
+  if (isStdio(p.positional[1]) && jsonOutput()) {
+    return usageError(kConvert, "--json and OUTPUT - both want standard output");
+  }
+  // Before reading: standard input can be read only once.
+  if (const auto problem = outputFileProblem(p.positional[1])) return failed(*problem);
   MemRout::INITMEMROUT();
-  std::string result = RWFiles::LOADFILE(p.positional[0], from);
+  WarningsUi ui;
+  const ConsoleUiScope scope(ui);
+  std::string result = loadImageFile(p.positional[0], byContent ? std::nullopt : std::optional<int32_t>(from));
   if (!result.empty()) return failed(result);
-  result = RWFiles::SAVEFILE(p.positional[1], to);
+  result = saveImageFile(p.positional[1], to);
   if (!result.empty()) return failed(result);
   report().fields["input"] = p.positional[0];
   report().fields["output"] = p.positional[1];
@@ -204,14 +228,23 @@ int runConvert(const std::vector<std::string>& args) {
 
 const std::string kFormatUsage = std::string(kFormatChoices);
 
-const Command kInfo{"info", "--format FMT FILE [--map [--processor NAME|CODE]]",
+const Command kInfo{"info", "--format FMT FILE|- [--map [--processor NAME|CODE]]",
                     "load an image file and print its address range and information block (FMT: " + kFormatUsage +
-                        "); --map adds the used ranges with their CRC-32, where the information block and the "
+                        "; bytes of its texts that are not printable show as \\xNN); --map adds the used ranges with their CRC-32, where the information block and the "
                         "serial-number area lie and whether the image fits the processor (--processor, else the "
-                        "image's own)",
-                    runInfo};
-const Command kConvert{"convert", "--from FMT --to FMT INPUT OUTPUT",
-                       "load an image file in one format and save it in another", runConvert};
+                        "image's own); FILE - reads standard input (its format by content without --format)",
+                    runInfo,
+                    "  --format FMT        format of FILE (" + kFormatUsage +
+                        ")\n"
+                        "  --map               the used ranges with CRC-32, information block, serial-number area, fit\n"
+                        "  --processor NAME|CODE  the processor --map checks the fit against\n"};
+const Command kConvert{"convert", "--from FMT --to FMT INPUT|- OUTPUT|-",
+                       "load an image file in one format and save it in another; - reads standard input (its "
+                       "format by content without --from) or writes standard output",
+                       runConvert,
+                       "  --from FMT          format of INPUT (" + kFormatUsage +
+                           ")\n"
+                           "  --to FMT            format of OUTPUT\n"};
 
 const CommandRegistration registerInfo{kInfo};
 const CommandRegistration registerConvert{kConvert};

@@ -79,13 +79,9 @@ std::optional<std::string> flagValue(const std::map<std::string, std::string>& v
 }
 
 namespace {
-int32_t commandLineLanguage = CoVarStd::ENGLISH;
 // The language of the settings file read by loadProgramSettings(), written back unchanged.
 int32_t settingsLanguage = CoVarStd::DEUTSCH;
 }  // namespace
-
-int32_t cliLanguage() { return commandLineLanguage; }
-void setCliLanguage(int32_t language) { commandLineLanguage = language; }
 
 std::optional<int32_t> parseLanguage(const std::string& text) {
   if (text == "en") return CoVarStd::ENGLISH;
@@ -93,17 +89,13 @@ std::optional<int32_t> parseLanguage(const std::string& text) {
   return std::nullopt;
 }
 
-std::string say(const std::string& en, const std::string& de) {
-  return commandLineLanguage == CoVarStd::DEUTSCH ? de : en;
-}
-
 bool applyLanguage(const OptionArgs& a) {
   if (auto it = a.flags.find("lang"); it != a.flags.end()) {
     const auto language = parseLanguage(it->second);
     if (!language) return false;
-    commandLineLanguage = *language;
+    setCliLanguage(*language);
   }
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   return true;
 }
 
@@ -131,6 +123,69 @@ int fail(const std::string& text) {
   return kExitFailed;
 }
 
+bool takeDryRun(std::vector<std::string>& args) {
+  bool found = false;
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it == "--dry-run" || *it == "-n") {
+      found = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  report().fields["dry_run"] = found;
+  return found;
+}
+
+int dryRunDone() {
+  const std::string text = say("dry run: nothing was changed", "Probelauf: nichts wurde geaendert");
+  std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
+  addMessage("info", text);
+  return kExitOk;
+}
+
+namespace {
+// The length of the UTF-8 character at text[i] (2 to 4 bytes), 0 when none starts there.
+size_t utf8Length(const std::string& text, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  }
+  // No overlong forms, no surrogates, nothing beyond U+10FFFF, no C1 controls.
+  if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) > 0x9F) || (c == 0xF0 && b(i + 1) < 0x90) ||
+      (c == 0xF4 && b(i + 1) > 0x8F) || (c == 0xC2 && b(i + 1) < 0xA0)) {
+    return 0;
+  }
+  return n;
+}
+}  // namespace
+
+std::string printableText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+      ++i;
+    } else if (const size_t n = c >= 0x80 ? utf8Length(text, i) : 0; n > 0) {
+      out.append(text, i, n);
+      i += n;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
+
 const Command& findCommand(const char* name) {
   for (const auto& c : commandTable()) {
     if (c.name == name) return c;
@@ -141,7 +196,7 @@ const Command& findCommand(const char* name) {
 void loadProgramSettings() {
   CoTypVar::LOADDEFAULTDATA();
   settingsLanguage = CoVarStd::LANGUAGE;
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
   CoTypVar::BAUD = 115200;
   MemRout::INITMEMROUT();
 }
@@ -149,7 +204,7 @@ void loadProgramSettings() {
 void saveProgramSettings() {
   CoVarStd::LANGUAGE = settingsLanguage;
   CoTypVar::SAVEDEFAULTDATA();
-  CoVarStd::LANGUAGE = commandLineLanguage;
+  CoVarStd::LANGUAGE = cliLanguage();
 }
 
 }  // namespace vardo::cli

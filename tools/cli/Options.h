@@ -2,6 +2,7 @@
 #pragma once
 // Argument parsing and the small pieces every vardo-cli command shares.
 #include "Command.h"
+#include "Language.h"
 
 #include <cstdint>
 #include <map>
@@ -38,14 +39,8 @@ bool parseOptions(const std::vector<std::string>& args, const std::vector<std::s
 // The value of flag `name` (as spelled in `values`), if given.
 std::optional<std::string> flagValue(const std::map<std::string, std::string>& values, const std::string& name);
 
-// The one language rule of vardo-cli: --lang de|en on any command (main() takes it out of the
-// arguments), English when absent; the settings file's language is never used for the messages.
-int32_t cliLanguage();
-void setCliLanguage(int32_t language);
 // "de" -> DEUTSCH, "en" -> ENGLISH; nullopt for anything else.
 std::optional<int32_t> parseLanguage(const std::string& text);
-// `en` or `de`, in the language of the command line.
-std::string say(const std::string& en, const std::string& de);
 
 // Sets the core's message language (LANGUAGE) to the command line's; a --lang still present in
 // `a` must be de or en (false otherwise).
@@ -57,6 +52,16 @@ std::optional<int32_t> parseNumber(const std::string& text, int base, int32_t mi
 // Prints "vardo-cli: <text>" on stderr (and keeps it as the exit reason of --json); returns
 // kExitFailed.
 int fail(const std::string& text);
+
+// Takes --dry-run and -n out of `args`; true when one was there. A dry run checks the
+// programmer and prints the plan, and changes nothing: neither the device nor the settings.
+bool takeDryRun(std::vector<std::string>& args);
+// The closing line of a dry run on stderr (and the report's "dry_run"); returns kExitOk.
+int dryRunDone();
+
+// `text` with every byte that is not printable escaped as \xNN (and a backslash as \\): control
+// bytes, DEL and bytes that are no part of a UTF-8 character. For texts an image carries.
+std::string printableText(const std::string& text);
 
 // The registered command of that name.
 const Command& findCommand(const char* name);

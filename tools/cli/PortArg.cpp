@@ -7,10 +7,12 @@
 #include "link/ComRt.h"
 #include "link/PortMap.h"
 #include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace vardo::cli {
 
@@ -78,7 +80,14 @@ bool PortLink::use(const std::string& port, std::string& error) {
     ComRt::setPortPath(ec ? port : absolute.lexically_normal().string());
   }
   name_ = port;
-  setPortMapWarning([](const std::string& text) {
+  setPortMapWarning([](const std::string& english) {
+    // "ComPortsW.TXT line N not used (expected COMn=/dev/...): LINE"
+    std::string text = english;
+    for (const auto& [en, de] : {std::pair<std::string, std::string>{" line ", " Zeile "},
+                                 {" not used (expected ", " nicht verwendet (erwartet "}}) {
+      const size_t at = text.find(en);
+      if (cliLanguage() == CoVarStd::DEUTSCH && at != std::string::npos) text.replace(at, en.size(), de);
+    }
     std::fprintf(stderr, "vardo-cli: %s%s\n", say("warning: ", "Warnung: ").c_str(), text.c_str());
     addMessage("warning", text);
   });

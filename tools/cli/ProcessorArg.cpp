@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "Report.h"
 
+#include "buffer/MemRout.h"
 #include "settings/CoTypVar.h"
 
 #include <cctype>
@@ -73,6 +74,21 @@ int runProcessors(const std::vector<std::string>& args) {
   report().fields["processors"] = list;
   return kExitOk;
 }
+
+}  // namespace
+
+std::string processorContradiction(int32_t code, bool force) {
+  const int32_t named = MemRout::PROZNUMMER;
+  if (force || named <= 0 || code == named) return {};
+  const std::string given = std::to_string(code) + " (" + CoTypVar::GETPROZNAME(code) + ")";
+  const std::string block = std::to_string(named) + " (" + CoTypVar::GETPROZNAME(named) + ")";
+  return say("--processor " + given + " contradicts the image's information block, which names " + block +
+                 "; --force uses " + std::to_string(code) + " anyway",
+             "--processor " + given + " widerspricht dem Info-Block des Images, der " + block +
+                 " nennt; --force nimmt trotzdem " + std::to_string(code));
+}
+
+namespace {
 
 const CommandRegistration processorsRegistration{
     Command{"processors", "", "list the processor catalogue: code, name, flash and page size in bytes, extended fuse",

@@ -15,4 +15,9 @@ std::optional<int32_t> parseProcessorArg(const std::string& text);
 // command line's language.
 std::string unknownProcessorText(const std::string& text);
 
+// Empty when `code` (from --processor) agrees with the processor the loaded image's information
+// block names, or the image names none, or `force` is set; else the refusal: the processor decides
+// the flash size and the page size, and a wrong one writes the image in the wrong places.
+std::string processorContradiction(int32_t code, bool force);
+
 }  // namespace vardo::cli

@@ -2,6 +2,7 @@
 // vardo-cli scramble: writes the scrambled variant of an Intel HEX file, the one the Intel HEX
 // reader recognises by its marker line.
 #include "Command.h"
+#include "FileArg.h"
 #include "Report.h"
 
 #include "buffer/MemRout.h"
@@ -24,8 +25,8 @@ int runScramble(const std::vector<std::string>& args) {
   if (args.size() != 2) return usageError(kScramble, "expected INPUT and OUTPUT");
   // The input must be a file the reader accepts; its own message says what is wrong otherwise.
   MemRout::INITMEMROUT();
-  std::string message = RWFiles::LOADFILE(args[0], RWFiles::INTSTHEX);
-  if (message.empty()) message = RWFiles::scrambleIntelHexFile(args[0], args[1]);
+  std::string message = fileResultText(RWFiles::LOADFILE(args[0], RWFiles::INTSTHEX));
+  if (message.empty()) message = fileResultText(RWFiles::scrambleIntelHexFile(args[0], args[1]));
   if (!message.empty()) {
     std::fprintf(stderr, "vardo-cli scramble: %s\n", message.c_str());
     report().exitReason = message;

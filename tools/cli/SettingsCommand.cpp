@@ -25,21 +25,23 @@ int runSettings(const Command& self, const std::vector<std::string>& args) {
     setProgramFolder(args[0]);
   }
   const std::string path = programFile(CoTypVar::DEFAULTFILENAME);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (inUse) {
-      // Not a failure: the folder is known, the program writes its settings at its first end.
-      std::fprintf(stderr, "vardo-cli: %s\n",
-                   say("no settings file " + path + " yet", "noch keine Einstellungsdatei " + path).c_str());
-      return kExitOk;
-    }
-    return fail(say("no settings file ", "keine Einstellungsdatei ") + path);
-  }
   CoTypVar::resetState();
   CoVarStd::resetState();
   CoTypVar::setDefaultData();
-  // Read only: unlike the program's start, a missing or unreadable file is not created.
-  if (!CoTypVar::readDefaultDataFile(path)) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A FOLDER named on the command line must hold the file (a mistyped folder is no folder
+    // of defaults).
+    if (!inUse) return fail(say("no settings file ", "keine Einstellungsdatei ") + path);
+    // Not a failure: the program starts from these defaults and writes the file at its first end.
+    const std::string note = say("no settings file " + path + " yet; these are the defaults the program would use",
+                                 "noch keine Einstellungsdatei " + path + "; dies sind die Vorgaben, die das Programm "
+                                 "nehmen wuerde");
+    std::fprintf(stderr, "vardo-cli: %s\n", note.c_str());
+    addMessage("info", note);
+    report().fields["defaults"] = true;
+  } else if (!CoTypVar::readDefaultDataFile(path)) {
+    // Read only: unlike the program's start, a missing or unreadable file is not created.
     return fail(say("cannot read ", "nicht lesbar: ") + path);
   }
   const std::vector<std::string> lines = CoTypVar::defaultDataLines();
@@ -60,7 +62,8 @@ Command settingsCommand() {
   c.usage = "[FOLDER]";
   c.summary =
       "print the 97 values of FOLDER/DefaultW.dat as line=value (missing lines show their defaults); "
-      "without FOLDER, first folder=<the program folder in use>, then its values";
+      "without FOLDER, first folder=<the program folder in use>, then its values (without a settings file "
+      "there, the defaults the program would start from)";
   return c;
 }
 

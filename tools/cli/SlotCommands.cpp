@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
+#include "FileArg.h"
 #include "FormatArg.h"
 #include "Options.h"
 #include "Plan.h"
@@ -22,6 +23,7 @@
 #include "settings/CoVarStd.h"
 #include "settings/TextLimit.h"
 #include "slots/SlotCommands.h"
+#include "slots/SlotImage.h"
 #include "slots/TFFlashSave.h"
 #include "ui/Clock.h"
 #include "viewer/TShowRom.h"
@@ -86,6 +88,7 @@ class Session {
     SlotMenuFrame f;
     f.setStatus = [this](const std::string& t) {
       main.StatusMsg.text = t;
+      lastStatus = t;
       if (t == main.LKORR("Daten erfolgreich in Programmer uebertragen")) storeReported = true;
     };
     f.status = [this] { return main.StatusMsg.text; };
@@ -102,6 +105,9 @@ class Session {
   TFFlashSave dialog;
   // The store reported success (the panel's refresh may put a note on the processor over it).
   bool storeReported = false;
+  // The last status text the command set ("???": the programmer did not answer the check after
+  // the job).
+  std::string lastStatus;
 
  private:
   ConsoleUiScope scope_;
@@ -168,12 +174,33 @@ void printDirectory(Session& s) {
   report().fields["slots"] = slots;
 }
 
+// Reads the programmer's slot directory and names, as plan lines, the stored images that the
+// command wipes: every stored slot, or only slot `only`.
+void planStoredSlots(Session& s, const std::optional<int32_t>& only = std::nullopt) {
+  if (!s.main.LOADFILELIST()) {
+    planLine(say("the slot directory could not be read", "das Verzeichnis der Plaetze war nicht lesbar"));
+    return;
+  }
+  Json wiped = Json::array();
+  for (int n = 1; n <= progrout::PGFILEANZ; ++n) {
+    const auto& entry = progrout::FLNMRECARY[size_t(n - 1)];
+    if (entry.VNR == 255 || (only && n != *only)) continue;
+    const std::string& caption = s.main.menu.at("AVRDatenfrTaste" + std::to_string(n) + "bertragen").caption;
+    wiped.push_back(Json{{"slot", n}, {"version", entry.VNR}, {"caption", caption}});
+    planLine(say("wipes slot ", "loescht Platz ") + std::to_string(n) + ": " + printableText(caption));
+  }
+  if (wiped.empty()) planLine(only ? say("the slot is empty", "der Platz ist leer")
+                                   : say("no slot holds an image", "kein Platz enthaelt ein Image"));
+  report().fields["wiped_slots"] = wiped;
+}
+
 int runSlotStore(std::vector<std::string> in) {
   const Command& self = findCommand("slot-store");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
   const bool timing = takeSwitch(in, "--timing");
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "format", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 2) return usageError(self, "expected a slot number and an image file");
   const auto slot = parseNumber(a.positional[0], 10, 1, 16);
@@ -187,7 +214,8 @@ int runSlotStore(std::vector<std::string> in) {
   CoTypVar::AKTFILENAME = CoTypVar::limitText(std::filesystem::absolute(a.positional[1], ec).string(), 255);
   CoTypVar::GETPROZFILEASS();
   CoTypVar::FILEFORMAT = format;
-  const std::string loaded = RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format);
+  if (const auto problem = inputFileProblem(a.positional[1])) return fail(*problem);
+  const std::string loaded = fileResultText(RWFiles::LOADFILE(CoTypVar::AKTFILENAME, format));
   if (!loaded.empty()) {
     return fail(loaded);
   }
@@ -209,6 +237,17 @@ int runSlotStore(std::vector<std::string> in) {
                     "der Programmer hat " + std::to_string(progrout::PGFILEANZ) + " Plaetze; Platz " +
                         std::to_string(*slot) + " gibt es nicht"));
   }
+  if (dryRun) {
+    // The refusals of the store that need no transfer.
+    setClock(nullptr);
+    const std::string limit = FlSave::storageLimitText(progrout::FLASHCODE, progrout::PGFILEANZ, MemRout::MEMSTOPADR);
+    if (!limit.empty()) return fail(s.main.LKORR(limit));
+    if (progrout::PROGRTYP != progrout::VEV8ERORE && progrout::PROGRTYP != progrout::VARDO) {
+      return fail(s.main.LKORR("Falscher Programmer !!!"));
+    }
+    planStoredSlots(s, *slot);
+    return dryRunDone();
+  }
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   DATENINFLASHSENDEN(s.dialog, frame, *slot);
@@ -217,6 +256,13 @@ int runSlotStore(std::vector<std::string> in) {
   if (timing) {
     std::fprintf(stderr, "timing: run %lld ms, prescribed waits %lld ms\n", (long long)(wallMs() - start),
                  (long long)counting.slept);
+  }
+  if (!s.storeReported && s.lastStatus == "???") {
+    const std::string n = std::to_string(*slot);
+    return fail(say("the image went over to the programmer to its end, but the programmer did not answer the check "
+                    "after storing it: whether slot " + n + " holds it is unknown (slot-list shows it)",
+                    "das Image ging bis zu seinem Ende zum Programmer, aber der Programmer antwortete nicht auf die "
+                    "Pruefung danach: ob Platz " + n + " es enthaelt, ist unbekannt (slot-list zeigt es)"));
   }
   if (!s.storeReported) {
     return fail(s.main.StatusMsg.text.empty() ? say("storing failed", "Speichern fehlgeschlagen")
@@ -243,15 +289,18 @@ int runSlotList(const std::vector<std::string>& in) {
   return kExitOk;
 }
 
-int runSlotEraseAll(const std::vector<std::string>& in) {
+int runSlotEraseAll(std::vector<std::string> in) {
   const Command& self = findCommand("slot-erase-all");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (!a.positional.empty()) return usageError(self, "unexpected argument '" + a.positional[0] + "'");
   if (!needProgrammer(self, s, a, true, rc)) return rc;
   planLine(say("erase every slot of the programmer", "alle Plaetze des Programmers loeschen"));
+  planStoredSlots(s);
+  if (dryRun) return dryRunDone();
   const SlotMenuFrame frame = s.frame();
   s.cancelOnSignal();
   MI_DELPROGFLASHCLICK(s.dialog, frame);
@@ -260,14 +309,19 @@ int runSlotEraseAll(const std::vector<std::string>& in) {
     return fail(say("cancelled; the remaining sectors were not erased",
                     "abgebrochen; die uebrigen Sektoren wurden nicht geloescht"));
   }
+  if (s.lastStatus == "???") {
+    return fail(say("every sector was erased, but the programmer did not answer the check afterwards",
+                    "alle Sektoren wurden geloescht, aber der Programmer antwortete nicht auf die Pruefung danach"));
+  }
   return s.main.StatusMsg.text == s.main.LKORR("Bereit") ? kExitOk : kExitFailed;
 }
 
-int runSlotScheme(const std::vector<std::string>& in) {
+int runSlotScheme(std::vector<std::string> in) {
   const Command& self = findCommand("slot-scheme");
   Session s;
   OptionArgs a;
   int rc = kExitOk;
+  const bool dryRun = takeDryRun(in);
   if (!prepare(self, in, {"port", "lang"}, s, a, rc)) return rc;
   if (a.positional.size() != 1 || (a.positional[0] != "4" && a.positional[0] != "16")) {
     return usageError(self, "expected the slot count 4 or 16");
@@ -276,6 +330,8 @@ int runSlotScheme(const std::vector<std::string>& in) {
   const int32_t count = a.positional[0] == "4" ? 4 : 16;
   planLine(say("erase the storage and switch it to ", "Speicher loeschen und umschalten auf ") + std::to_string(count) +
            say(" slots", " Plaetze"));
+  planStoredSlots(s);
+  if (dryRun) return dryRunDone();
   const SlotMenuFrame frame = s.frame();
   if (s.ui.answer == Button::No) return fail(say("declined (--no); nothing changed", "abgelehnt (--no); nichts geaendert"));
   s.cancelOnSignal();
@@ -308,7 +364,8 @@ int runDump(const std::vector<std::string>& in) {
     if (a.positional.size() != 1) return usageError(self, "--source buffer needs an image file");
     int32_t format = 0;
     if (!formatOf(self, a, format, rc)) return rc;
-    const std::string loaded = RWFiles::LOADFILE(a.positional[0], format);
+    if (const auto problem = inputFileProblem(a.positional[0])) return fail(*problem);
+    const std::string loaded = fileResultText(RWFiles::LOADFILE(a.positional[0], format));
     if (!loaded.empty()) {
       return fail(loaded);
     }
@@ -317,6 +374,7 @@ int runDump(const std::vector<std::string>& in) {
     if (!needProgrammer(self, s, a, false, rc)) return rc;
   }
   TShowRom viewer;
+  viewer.SETLANGUAGE(CoVarStd::LANGUAGE);
   viewer.FORMACTIVATE();
   viewer.selectSource(src->second);
   viewer.setAdr(*block);
@@ -331,18 +389,20 @@ int runDump(const std::vector<std::string>& in) {
 const std::string kPortUsage = "--port COM1..COM10|DEVICE";
 
 const CommandRegistration r1{Command{"slot-store",
-                                     "N FILE " + kPortUsage + " [--format FMT] [--timing]",
+                                     "N FILE " + kPortUsage + " [--format FMT] [--timing] [--dry-run|-n]",
                                      "store an image file in programmer slot N (1..16); prints the slot directory "
-                                     "(FMT default intel)",
+                                     "(FMT default intel); --dry-run checks the programmer and prints the plan only",
                                      runSlotStore}};
 const CommandRegistration r2{Command{"slot-list", kPortUsage + "",
                                      "read the programmer's slot directory and print one caption per slot",
                                      runSlotList}};
-const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no]",
-                                     "erase all slots of the programmer (Ctrl-C stops after the current sector)",
+const CommandRegistration r3{Command{"slot-erase-all", kPortUsage + " [--no] [--dry-run|-n]",
+                                     "erase all slots of the programmer (Ctrl-C stops after the current sector); "
+                                     "the plan names the stored images; --dry-run prints the plan only",
                                      runSlotEraseAll}};
-const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no]",
-                                     "erase the programmer's storage and switch it to 4 or 16 slots",
+const CommandRegistration r4{Command{"slot-scheme", "4|16 " + kPortUsage + " [--no] [--dry-run|-n]",
+                                     "erase the programmer's storage and switch it to 4 or 16 slots; the plan names "
+                                     "the stored images it wipes; --dry-run prints the plan only",
                                      runSlotScheme}};
 const CommandRegistration r5{Command{"dump",
                                      "--source flash|ram|storage|buffer --block N [" + kPortUsage +

@@ -51,10 +51,10 @@ class QtUi : public Ui {
   void setBusyCursor(bool busy) override;
   void processEvents() override;
   void refresh(Window& window) override;
-  // Draws and lets events through at most once per frame: a run that calls it for every page
-  // would otherwise spend more time drawing its dialog than the link needs for the page.
+  // Draws and lets events through at most once per frame (ten a second): a run that calls it for
+  // every page would otherwise keep the link waiting while its dialog is drawn.
   void progress(Window& window) override;
-  static constexpr int kProgressFrameMs = 25;
+  static constexpr int kProgressFrameMs = 100;
 
  private:
   QWidget* dialogParent() const;

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vardo-cli gang: several programmers on one PC at once, each a vardo-sim on a pseudo-terminal,
+// boards swapped by hand (SIGUSR2) as the events of each bay ask for it.
+#include "CliProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vardo::test {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// 300 pattern bytes, an information block naming ATMEGA 8 and the serial-number marker at 200.
+std::string serialImage() {
+  std::string s = imageWithBlock(300, 64, 7, 9, 20, "BOARD");
+  s.replace(200, 4, "\xA5\x55\xAA\x01");
+  return s;
+}
+
+// The gang's event lines (--json) in `text`; the closing report spans several lines and is left out.
+std::vector<Json> eventsIn(const std::string& text) {
+  std::vector<Json> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;
+    const Json j = Json::parse(text.substr(pos, end - pos), nullptr, false);
+    if (j.is_object() && j.contains("event")) out.push_back(j);
+    pos = end + 1;
+  }
+  return out;
+}
+
+// The closing report: the JSON object that starts on the first line reading "{".
+Json reportIn(const std::string& text) {
+  const size_t at = text.find("\n{\n");
+  return Json::parse(at == std::string::npos ? std::string() : text.substr(at + 1), nullptr, false);
+}
+
+size_t countOf(const std::vector<Json>& events, int bay, const std::string& kind, const std::string& key = "",
+               const std::string& value = "") {
+  size_t n = 0;
+  for (const Json& e : events) {
+    if (e.value("bay", 0) == bay && e.value("event", "") == kind && (key.empty() || e.value(key, "") == value)) ++n;
+  }
+  return n;
+}
+
+class GangTest : public StationTest {
+ protected:
+  GangTest() { station.write("serial.bin", serialImage()); }
+
+  std::vector<Json> events() const { return eventsIn(station.read("cli.out")); }
+
+  // Waits up to 30 s until `done` holds for the gang's events.
+  template <typename Done>
+  bool waitFor(Done done) {
+    for (int i = 0; i < 1500; ++i) {
+      if (done(events())) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Plays the operator at bay `bay` (1-based) of `sims`: after each board's result the board is
+  // taken off and, once the bay sees the empty cable, the next one put on, until `boards` boards
+  // have had their result; `onBoard(bay, n)` runs when board n starts.
+  template <typename OnBoard>
+  void operate(const std::vector<SimProcess*>& sims, const std::vector<size_t>& boards, OnBoard onBoard) {
+    std::vector<size_t> swapped(sims.size(), 0), started(sims.size(), 0);
+    std::vector<bool> off(sims.size(), false);
+    for (int i = 0; i < 2500; ++i) {
+      const std::vector<Json> e = events();
+      bool finished = true;
+      for (size_t b = 0; b < sims.size(); ++b) {
+        const int bay = int(b) + 1;
+        for (size_t n = countOf(e, bay, "board"); started[b] < n;) onBoard(bay, ++started[b]);
+        const size_t results = countOf(e, bay, "result");
+        if (swapped[b] + 1 >= boards[b]) continue;
+        finished = false;
+        if (!off[b] && results > swapped[b]) {
+          sims[b]->swapBoard();  // taken off
+          off[b] = true;
+        } else if (off[b] && countOf(e, bay, "waiting", "for", "board") > swapped[b]) {
+          sims[b]->swapBoard();  // the next one put on
+          off[b] = false;
+          ++swapped[b];
+        }
+      }
+      if (finished) return;
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "the bays did not get through their boards:\n" << station.read("cli.out");
+  }
+};
+
+// Three bays, one with a faulty second board, one whose programmer stops answering in the middle
+// of its second board; meanwhile a program run of its own on the same program folder. Every
+// board gets a serial number no other board got, the one record holds them all.
+TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
+  SimProcess sim1(dir.file("a"), {"--processor", "20", "--faulty-board", "2"});
+  SimProcess sim2(dir.file("b"), {"--processor", "20"});
+  SimProcess sim3(dir.file("c"), {"--processor", "20", "--pace"});
+  SimProcess solo(dir.file("d"), {"--processor", "20"});
+  const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port",
+                                    sim2.link + ":12", "--port", sim3.link, "--station", "7", "--serial", "41",
+                                    "--repeat", "3", "--record", "record.jsonl", "--operator", "ann", "--json"});
+  const std::vector<std::string> soloArgs{"program", "serial.bin", "--format", "bin", "--port", solo.link,
+                                          "--station", "7", "--record", "record.jsonl"};
+  pid_t soloRun = spawn(station.cli(), soloArgs, dir.file("station"), "solo1");
+  operate({&sim1, &sim2, &sim3}, {3, 3, 2}, [&](int bay, size_t board) {
+    if (bay == 3 && board == 2) kill(sim3.pid(), SIGSTOP);  // the programmer hangs mid-board
+    if (bay == 1 && board == 2) {
+      EXPECT_EQ(exitCodeOf(soloRun), 0);
+      soloRun = spawn(station.cli(), soloArgs, dir.file("station"), "solo2");
+    }
+  });
+  // Bays 1 and 2 end; bay 3 had its second board fail and waits for a programmer that is gone.
+  ASSERT_TRUE(waitFor([](const std::vector<Json>& e) {
+    return countOf(e, 1, "summary") == 1 && countOf(e, 2, "summary") == 1 && countOf(e, 3, "result") == 2;
+  })) << station.read("cli.out");
+  EXPECT_EQ(exitCodeOf(soloRun), 0);
+  kill(gang, SIGINT);
+  const CliResult r = station.finish(gang);
+  kill(sim3.pid(), SIGCONT);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+
+  const Json report = reportIn(r.out);
+  ASSERT_TRUE(report.is_object()) << r.out;
+  const std::vector<std::pair<int, int>> counts{{2, 1}, {3, 0}, {1, 1}};
+  for (size_t b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b + 1);
+    const Json& bay = report["bays"][b];
+    EXPECT_EQ(bay["passed"], counts[b].first);
+    EXPECT_EQ(bay["failed"], counts[b].second);
+    EXPECT_EQ(bay["result"], b == 1 ? "pass" : "fail");
+  }
+  EXPECT_EQ(report["bays"][1]["station"], 12);
+  EXPECT_EQ(report["summary"], (Json{{"boards", 8}, {"passed", 6}, {"failed", 2}}));
+  const std::vector<Json> e = eventsIn(r.out);
+  EXPECT_EQ(countOf(e, 1, "result", "result", "fail"), 1U);
+  EXPECT_EQ(countOf(e, 3, "result", "result", "fail"), 1U);
+  EXPECT_EQ(countOf(e, 0, "stopping"), 1U);
+  EXPECT_EQ(e.back(), (Json{{"event", "summary"}, {"boards", 8}, {"passed", 6}, {"failed", 2}}));
+
+  // One record, every board of every bay and of the other run, each with its port and station;
+  // no two boards that passed share a number.
+  std::map<std::string, int> linesPerPort;
+  std::set<std::string> numbers;
+  int passed = 0;
+  const std::string record = station.read("record.jsonl");
+  size_t pos = 0;
+  for (size_t end; (end = record.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const Json line = Json::parse(record.substr(pos, end - pos));
+    const std::string port = line["port"];
+    ++linesPerPort[port];
+    EXPECT_EQ(line["station"], port == sim2.link ? 12 : 7) << line.dump();
+    if (line["result"] != "pass") continue;
+    ++passed;
+    const std::string serial = line["serial"];
+    EXPECT_EQ(serial.substr(0, 2), port == sim2.link ? "12" : "07");
+    EXPECT_TRUE(numbers.insert(serial.substr(2)).second) << "serial number twice: " << serial;
+    if (port != solo.link) {
+      EXPECT_EQ(line["operator"], "ann");
+    }
+  }
+  EXPECT_EQ(linesPerPort, (std::map<std::string, int>{{sim1.link, 3}, {sim2.link, 3}, {sim3.link, 2}, {solo.link, 2}}));
+  EXPECT_EQ(passed, 8);
+}
+
+// Ctrl-C once: every bay finishes the board in hand and stops, exit 0 when they passed. Twice:
+// the boards in hand are cancelled, exit 130. Plain lines when stdout is not a terminal.
+TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "twice" : "once");
+    SimProcess sim1(dir.file(twice ? "a2" : "a1"), {"--processor", "20", "--pace"});
+    SimProcess sim2(dir.file(twice ? "b2" : "b1"), {"--processor", "20", "--pace"});
+    std::vector<std::string> args{"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port",
+                                  sim2.link, "--repeat"};
+    if (twice) args.push_back("--json");
+    const pid_t gang = station.start(args);
+    auto inHand = [&] {
+      const std::string out = station.read("cli.out");
+      return twice ? countOf(eventsIn(out), 1, "board") == 1 && countOf(eventsIn(out), 2, "board") == 1
+                   : out.find(sim1.link + ": board 1: programming") != std::string::npos &&
+                         out.find(sim2.link + ": board 1: programming") != std::string::npos;
+    };
+    for (int i = 0; i < 1500 && !inHand(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(inHand()) << station.read("cli.out") << station.read("cli.err");
+    kill(gang, SIGINT);
+    if (twice) {
+      // The second Ctrl-C of a person comes after the first was taken (signals pending together merge).
+      ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 0, "stopping") == 1; }));
+      kill(gang, SIGINT);
+    }
+    const CliResult r = station.finish(gang);
+    if (!twice) {
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_THAT(r.out, HasSubstr("stopping after the boards in hand; Ctrl-C again to cancel them\n"));
+      EXPECT_THAT(r.out, HasSubstr(sim1.link + ": boards 1: passed 1, failed 0\n"));
+      EXPECT_THAT(r.out, HasSubstr(sim2.link + ": boards 1: passed 1, failed 0\n"));
+      EXPECT_THAT(r.out, HasSubstr("\nboards 2: passed 2, failed 0\n"));
+    } else {
+      EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+      const std::vector<Json> e = eventsIn(r.out);
+      EXPECT_EQ(countOf(e, 0, "cancelling"), 1U);
+      EXPECT_EQ(countOf(e, 1, "ended") + countOf(e, 2, "ended"), 2U);
+      EXPECT_EQ(reportIn(r.out)["exit_code"], 130);
+    }
+  }
+}
+
+// A bay whose board loop dies (kill -9) is a failed bay with its last known state, a bay without
+// a programmer fails with its reason, and the gang still ends; usage errors, the gang's own and
+// those of the loops, exit 2.
+TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
+  SimProcess sim1(dir.file("a"), {"--processor", "20"});
+  SimProcess sim2(dir.file("b"), {"--processor", "20", "--pace"});
+  const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link,
+                                    "--port", dir.file("gone"), "--repeat", "1", "--json"});
+  // Bay 2's board takes its time on the paced wire: its loop dies with the board in hand.
+  ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 2, "serial") == 1; }))
+      << station.read("cli.out");
+  const Json started = eventsIn(station.read("cli.out"))[1];
+  ASSERT_EQ(started.value("bay", 0), 2);
+  kill(started.value("pid", 0), SIGKILL);
+  const CliResult r = station.finish(gang);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  const Json report = reportIn(r.out);
+  EXPECT_EQ(report["bays"][0]["result"], "pass");
+  EXPECT_EQ(report["bays"][1]["result"], "fail");
+  EXPECT_EQ(report["bays"][1]["signal"], SIGKILL);
+  EXPECT_EQ(report["bays"][1]["board_in_hand"], 1);
+  EXPECT_EQ(report["bays"][1]["serial_in_hand"].get<std::string>().size(), 8U) << r.out;
+  bool endShown = false;
+  for (const Json& e : eventsIn(r.out)) {
+    endShown = endShown || (e.value("bay", 0) == 2 && e.value("event", "") == "ended" && e["signal"] == SIGKILL &&
+                            e["board_in_hand"] == 1 && e["result"] == "fail");
+  }
+  EXPECT_TRUE(endShown) << r.out;
+  EXPECT_EQ(report["bays"][2]["result"], "fail");
+  EXPECT_EQ(report["bays"][2]["exit_code"], 1);
+  bool told = false;
+  for (const Json& e : eventsIn(r.out)) {
+    told = told || (e.value("bay", 0) == 3 && e.value("event", "") == "message" &&
+                    e.value("text", "").find("No connection to the programmer") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << r.out;
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage{
+      {{"gang", "serial.bin"}, "give each programmer's port with --port"},
+      {{"gang", "serial.bin", "--port", sim1.link, "--port", sim1.link + ":3"}, "is given twice"},
+      {{"gang", "serial.bin", "--port", sim1.link + ":100"}, "takes 1..99"},
+      {{"gang", "--port", sim1.link}, "one image FILE is required"},
+      {{"gang", "serial.bin", "--port", sim1.link, "--port", sim2.link, "--frobnicate"},
+       "unexpected argument '--frobnicate'"},
+  };
+  for (const auto& [args, text] : usage) {
+    const CliResult u = station.run(args);
+    EXPECT_EQ(u.exitCode, 2) << args.back();
+    EXPECT_THAT(u.err, HasSubstr(text));
+    EXPECT_THAT(u.err, HasSubstr("usage: vardo-cli gang"));
+  }
+}
+
+}  // namespace
+}  // namespace vardo::test

@@ -1,0 +1,656 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vardo-cli gang: several programmers on one PC, board after board on each, from one command.
+// Every bay (one --port) is a `vardo-cli program --repeat` of its own, started from this very
+// program file in a process group of its own, that reports what it does as an event stream
+// (one JSON line per event on a pipe). The gang gathers the streams into one live view (a row
+// per bay, redrawn in place on a terminal), plain lines or JSON lines, forwards Ctrl-C, SIGTERM
+// and SIGHUP to the bays, and ends when every bay has ended. Serial numbers stay unique because
+// every bay reserves its numbers under the lock on the program folder's settings file; the
+// production record takes every bay's lines under its own lock.
+#include "CancelSignal.h"
+#include "Command.h"
+#include "ConsoleUi.h"
+#include "Options.h"
+#include "ProductionRecord.h"
+#include "Report.h"
+
+#include "settings/CoTypVar.h"
+#include "settings/CoVarStd.h"
+#include "settings/SerialNumbers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vardo::cli {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The live view is drawn again at most this often.
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+struct Bay {
+  int number = 0;  // 1, 2, ... in the order of the --port options
+  std::string port;
+  std::optional<int32_t> station;
+  std::string device;
+  pid_t pid = -1;
+  int eventFd = -1;
+  int errFd = -1;
+  std::string eventBuffer, errBuffer;
+  std::vector<std::string> messages;  // the "vardo-cli: ..." lines of its stderr
+  int64_t passed = 0, failed = 0, board = 0;
+  bool inHand = false;
+  std::string serial, step;
+  int percent = -1;
+  std::string state;  // what the bay does while no board is in hand
+  std::string last;   // the last board's result
+  bool summary = false;
+  bool reaped = false;
+  bool announced = false;  // its end was shown
+  int exitCode = -1;  // -1: ended by a signal
+  int signal = 0;
+  bool running() const { return !reaped || eventFd >= 0 || errFd >= 0; }
+};
+
+int wakeRead = -1, wakeWrite = -1;
+volatile sig_atomic_t signalsSeen = 0;
+
+extern "C" void onGangSignal(int) {
+  signalsSeen = signalsSeen + 1;
+  const char byte = 1;
+  ssize_t n = ::write(wakeWrite, &byte, 1);
+  (void)n;
+}
+
+// --port PORT[:STATION]: a station number after the last ':' when all of it is digits.
+bool splitPort(const std::string& value, Bay& bay, std::string& error) {
+  bay.port = value;
+  const size_t colon = value.rfind(':');
+  if (colon != std::string::npos && colon + 1 < value.size() &&
+      value.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+    bay.port = value.substr(0, colon);
+    bay.station = parseNumber(value.substr(colon + 1), 10, 1, CoTypVar::MAXBLPGNR);
+    if (!bay.station) {
+      error = "the station of --port " + value + " takes 1..99";
+      return false;
+    }
+  }
+  if (bay.port.empty()) {
+    error = "--port takes COM1..COM10 or a device path, optionally followed by :STATION";
+    return false;
+  }
+  return true;
+}
+
+// Starts the bay's board loop: stdin and stdout /dev/null, stderr and the event stream (fd 3)
+// on pipes to us, in a process group of its own so that the terminal's Ctrl-C reaches only us.
+bool startBay(Bay& bay, const std::vector<std::string>& args) {
+  int events[2], errors[2];
+  if (::pipe2(events, O_CLOEXEC) != 0) return false;
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    ::close(events[0]);
+    ::close(events[1]);
+    return false;
+  }
+  std::vector<char*> argv{const_cast<char*>("vardo-cli")};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    // A gang that dies (kill -9) stops its bays as Ctrl-C does: after the board in hand.
+    if (::prctl(PR_SET_PDEATHSIG, SIGINT) != 0 || ::getppid() != parent) ::_exit(127);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+        ::dup2(errors[1], STDERR_FILENO) < 0 || (events[1] != 3 && ::dup2(events[1], 3) < 0) ||
+        ::fcntl(3, F_SETFD, 0) < 0) {
+      ::_exit(127);
+    }
+    ::execv("/proc/self/exe", argv.data());
+    ::_exit(127);
+  }
+  ::close(events[1]);
+  ::close(errors[1]);
+  if (pid < 0) {
+    ::close(events[0]);
+    ::close(errors[0]);
+    return false;
+  }
+  ::setpgid(pid, pid);
+  bay.pid = pid;
+  bay.eventFd = events[0];
+  bay.errFd = errors[0];
+  return true;
+}
+
+std::string secondsText(int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
+  return text;
+}
+
+class Gang {
+ public:
+  enum class Mode { Live, Plain, Json };
+
+  Gang(std::vector<Bay> bays, Mode mode) : bays_(std::move(bays)), mode_(mode) {}
+
+  // Runs every bay to its end; the gang's exit code.
+  int run(const std::vector<std::string>& commonArgs);
+
+ private:
+  void handleSignals();
+  void readFrom(Bay& bay, int& fd, std::string& buffer, bool events);
+  void onEvent(Bay& bay, const Json& e);
+  void onErrorLine(Bay& bay, const std::string& line);
+  void reap(Bay& bay);
+  void show(const Bay* bay, const Json& e, const std::string& line);
+  void note(const std::string& line);
+  void draw(bool force);
+  std::string row(const Bay& bay, size_t portWidth) const;
+  std::string totalRow() const;
+  bool bayOk(const Bay& bay) const;
+  Json bayJson(const Bay& bay) const;
+  void announceEnd(Bay& bay);
+  int finish();
+
+  std::vector<Bay> bays_;
+  Mode mode_;
+  int handledSignals_ = 0;
+  bool cancelled_ = false;
+  SteadyClock::time_point started_ = SteadyClock::now();
+  SteadyClock::time_point drawn_{};
+  std::vector<std::string> pendingNotes_;  // lines to print above the live view
+  size_t drawnRows_ = 0;
+  bool dirty_ = true;
+};
+
+void Gang::show(const Bay* bay, const Json& e, const std::string& line) {
+  if (mode_ == Mode::Json) {
+    Json j = Json::object();
+    if (bay) {
+      j["bay"] = bay->number;
+      j["port"] = bay->port;
+    }
+    for (const auto& [key, value] : e.items()) j[key] = value;
+    std::printf("%s\n", j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    std::fflush(stdout);
+    return;
+  }
+  if (line.empty()) return;
+  note(bay ? bay->port + ": " + line : line);
+}
+
+void Gang::note(const std::string& line) {
+  if (mode_ == Mode::Live) {
+    pendingNotes_.push_back(line);
+    dirty_ = true;
+  } else if (mode_ == Mode::Plain) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+}
+
+void Gang::onEvent(Bay& bay, const Json& e) {
+  const std::string kind = e.value("event", "");
+  std::string line;
+  dirty_ = true;
+  if (kind == "ready") {
+    bay.device = e.value("device", "");
+    bay.state = say("waiting for the first board", "warte auf die erste Platine");
+  } else if (kind == "board") {
+    bay.board = e.value("board", int64_t(0));
+    bay.inHand = true;
+    bay.serial.clear();
+    bay.step.clear();
+    bay.percent = -1;
+    line = say("board ", "Platine ") + std::to_string(bay.board) + say(": programming", ": wird programmiert");
+  } else if (kind == "serial") {
+    bay.serial = e.value("serial", "");
+    line = say("board ", "Platine ") + std::to_string(bay.board) + say(": serial ", ": Seriennummer ") + bay.serial;
+  } else if (kind == "step") {
+    const std::string step = e.value("step", "");
+    if (step != bay.step && !step.empty()) line = step;
+    bay.step = step;
+    bay.percent = e["percent"].is_number() ? e["percent"].get<int>() : -1;
+  } else if (kind == "result") {
+    const bool ok = e.value("result", "") == "pass";
+    (ok ? bay.passed : bay.failed) += 1;
+    bay.inHand = false;
+    const std::string serial = e["serial"].is_string() ? e["serial"].get<std::string>() : std::string();
+    bay.last = say("board ", "Platine ") + std::to_string(e.value("board", int64_t(0))) + ": " +
+               (serial.empty() ? say("no serial number", "keine Seriennummer") : say("serial ", "Seriennummer ") + serial) + ": " +
+               (ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + secondsText(e.value("time_ms", int64_t(0)));
+    if (!ok && !e.value("info", "").empty()) bay.last += " (" + e.value("info", "") + ")";
+    bay.state.clear();
+    line = bay.last;
+  } else if (kind == "waiting") {
+    bay.state = e.value("for", "") == "removal"
+                    ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
+                    : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+    line = bay.state;
+  } else if (kind == "programmer_lost") {
+    bay.state = say("the programmer does not answer", "der Programmer antwortet nicht");
+    line = bay.state;
+  } else if (kind == "programmer_back") {
+    bay.state = say("the programmer answers again", "der Programmer antwortet wieder");
+    line = bay.state;
+  } else if (kind == "summary") {
+    bay.summary = true;
+    bay.passed = e.value("passed", bay.passed);
+    bay.failed = e.value("failed", bay.failed);
+    bay.inHand = false;
+    bay.state = say("loop ended", "Schleife beendet");
+    line = say("boards ", "Platinen ") + std::to_string(bay.passed + bay.failed) + say(": passed ", ": bestanden ") +
+           std::to_string(bay.passed) + say(", failed ", ", fehlgeschlagen ") + std::to_string(bay.failed);
+  }
+  // The live view's rows show the board in hand; above them scroll only results and troubles.
+  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" || kind == "programmer_back";
+  show(&bay, e, mode_ == Mode::Live && !scrolls ? std::string() : line);
+}
+
+void Gang::onErrorLine(Bay& bay, const std::string& line) {
+  static const std::string prefix = "vardo-cli: ";
+  if (line.rfind(prefix, 0) != 0) return;
+  bay.messages.push_back(line);
+  show(&bay, Json{{"event", "message"}, {"text", line.substr(prefix.size())}}, line);
+}
+
+void Gang::readFrom(Bay& bay, int& fd, std::string& buffer, bool events) {
+  char chunk[4096];
+  const ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    ::close(fd);
+    fd = -1;
+    if (!buffer.empty()) buffer += '\n';  // a last line without its end still counts
+  } else {
+    buffer.append(chunk, size_t(n));
+  }
+  for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!events) {
+      onErrorLine(bay, line);
+      continue;
+    }
+    const Json e = Json::parse(line, nullptr, false);
+    if (e.is_object()) onEvent(bay, e);
+  }
+}
+
+void Gang::reap(Bay& bay) {
+  int status = 0;
+  if (bay.reaped || ::waitpid(bay.pid, &status, WNOHANG) != bay.pid) return;
+  bay.reaped = true;
+  if (WIFEXITED(status)) {
+    bay.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    bay.signal = WTERMSIG(status);
+  }
+}
+
+void Gang::handleSignals() {
+  char drain[64];
+  while (::read(wakeRead, drain, sizeof drain) > 0) {
+  }
+  while (handledSignals_ < signalsSeen) {
+    ++handledSignals_;
+    std::string text;
+    if (handledSignals_ == 1) {
+      text = say("stopping after the boards in hand; Ctrl-C again to cancel them",
+                 "halte nach den Platinen in Arbeit an; Strg-C noch einmal bricht sie ab");
+      show(nullptr, Json{{"event", "stopping"}}, text);
+    } else if (handledSignals_ == 2) {
+      cancelled_ = true;
+      text = say("cancelling the boards in hand at their next safe point",
+                 "breche die Platinen in Arbeit am naechsten sicheren Punkt ab");
+      show(nullptr, Json{{"event", "cancelling"}}, text);
+    }
+    if (mode_ == Mode::Json) std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
+    for (const Bay& bay : bays_) {
+      if (!bay.reaped) ::kill(bay.pid, SIGINT);
+    }
+  }
+}
+
+int Gang::run(const std::vector<std::string>& commonArgs) {
+  for (Bay& bay : bays_) {
+    std::vector<std::string> args = commonArgs;
+    args.insert(args.end(), {"--port", bay.port, "--events", "3"});
+    if (bay.station) args.insert(args.end(), {"--station", std::to_string(*bay.station)});
+    if (!startBay(bay, args)) {
+      bay.reaped = true;
+      bay.exitCode = 127;
+      bay.messages.push_back(std::string("vardo-cli: ") + std::strerror(errno));
+    }
+    show(&bay, Json{{"event", "started"}, {"pid", bay.pid}, {"station", bay.station ? Json(*bay.station) : Json(nullptr)}},
+         std::string());
+  }
+  for (;;) {
+    std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
+    std::vector<std::pair<Bay*, bool>> owners{{nullptr, false}};
+    bool anyRunning = false;
+    for (Bay& bay : bays_) {
+      reap(bay);
+      if (bay.running()) anyRunning = true;
+      if (bay.eventFd >= 0) {
+        fds.push_back({bay.eventFd, POLLIN, 0});
+        owners.emplace_back(&bay, true);
+      }
+      if (bay.errFd >= 0) {
+        fds.push_back({bay.errFd, POLLIN, 0});
+        owners.emplace_back(&bay, false);
+      }
+    }
+    if (!anyRunning) break;
+    // With its pipes closed, a bay is only waited for: a short sleep then looks again.
+    ::poll(fds.data(), fds.size(), fds.size() > 1 ? int(kRedrawEvery.count()) : 20);
+    if (fds[0].revents) handleSignals();
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      Bay& bay = *owners[i].first;
+      if (owners[i].second) {
+        readFrom(bay, bay.eventFd, bay.eventBuffer, true);
+      } else {
+        readFrom(bay, bay.errFd, bay.errBuffer, false);
+      }
+    }
+    handleSignals();
+    for (Bay& bay : bays_) {
+      reap(bay);
+      if (!bay.running() && !bay.announced) announceEnd(bay);
+    }
+    draw(false);
+  }
+  return finish();
+}
+
+std::string Gang::row(const Bay& bay, size_t portWidth) const {
+  std::string text = bay.port + std::string(portWidth - bay.port.size(), ' ');
+  if (!bay.device.empty() && bay.device != bay.port) text += " -> " + bay.device;
+  if (bay.station) text += " #" + std::to_string(*bay.station);
+  text += say("  passed ", "  bestanden ") + std::to_string(bay.passed) + say(" failed ", " fehlgeschlagen ") +
+          std::to_string(bay.failed);
+  if (!bay.running()) {
+    text += "  " + (bay.exitCode == 0 ? say("done", "fertig")
+                                      : bay.signal ? say("ended by signal ", "durch Signal beendet: ") + std::to_string(bay.signal)
+                                                   : say("ended with exit code ", "beendet mit Code ") +
+                                                         std::to_string(bay.exitCode));
+  } else if (bay.inHand) {
+    text += "  " + say("board ", "Platine ") + std::to_string(bay.board);
+    if (!bay.serial.empty()) text += " " + bay.serial;
+    if (!bay.step.empty()) text += ": " + bay.step;
+    if (bay.percent >= 0) text += " " + std::to_string(bay.percent) + " %";
+  } else {
+    text += "  " + (bay.state.empty() ? say("starting", "startet") : bay.state);
+  }
+  if (!bay.last.empty()) text += say("  last: ", "  zuletzt: ") + bay.last;
+  return text;
+}
+
+std::string Gang::totalRow() const {
+  int64_t passed = 0, failed = 0;
+  for (const Bay& bay : bays_) {
+    passed += bay.passed;
+    failed += bay.failed;
+  }
+  const double hours = std::chrono::duration<double>(SteadyClock::now() - started_).count() / 3600.0;
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.0f", hours > 0 ? double(passed + failed) / hours : 0.0);
+  std::string text = say("total", "gesamt") + say("  passed ", "  bestanden ") + std::to_string(passed) +
+                     say(" failed ", " fehlgeschlagen ") + std::to_string(failed) +
+                     say("  boards per hour ", "  Platinen pro Stunde ") + rate;
+  if (handledSignals_ == 1) text += say("  (stopping after the boards in hand)", "  (halte nach den Platinen in Arbeit an)");
+  if (cancelled_) text += say("  (cancelling)", "  (breche ab)");
+  return text;
+}
+
+void Gang::draw(bool force) {
+  if (mode_ != Mode::Live) return;
+  const auto now = SteadyClock::now();
+  if (!force && (!dirty_ || now - drawn_ < kRedrawEvery)) return;
+  drawn_ = now;
+  dirty_ = false;
+  winsize ws{};
+  const size_t width = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 199;
+  size_t portWidth = 0;
+  for (const Bay& bay : bays_) portWidth = std::max(portWidth, bay.port.size());
+  std::string out;
+  if (drawnRows_ > 0) out += "\033[" + std::to_string(drawnRows_) + "A";
+  for (const std::string& line : pendingNotes_) out += "\r\033[K" + line + "\n";
+  pendingNotes_.clear();
+  auto add = [&](std::string text) {
+    // A row longer than the terminal would wrap and spoil the count of rows to go up.
+    // Cut by bytes (never fewer than the columns), at a character boundary.
+    if (text.size() > width) {
+      size_t cut = width;
+      while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
+      text.resize(cut);
+    }
+    out += "\r\033[K" + text + "\n";
+  };
+  for (const Bay& bay : bays_) add(row(bay, portWidth));
+  add(totalRow());
+  drawnRows_ = bays_.size() + 1;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool Gang::bayOk(const Bay& bay) const {
+  // A bay that ended without its summary (killed, crashed) or with an error failed, whatever
+  // its boards did; one that stopped on Ctrl-C with every board passed did not.
+  const bool stopped = handledSignals_ > 0 && (bay.exitCode == kExitCancelled || bay.signal == SIGINT) && !bay.inHand;
+  return bay.failed == 0 && !bay.inHand && (bay.exitCode == kExitOk || stopped);
+}
+
+Json Gang::bayJson(const Bay& bay) const {
+  return Json{{"bay", bay.number},
+              {"port", bay.port},
+              {"station", bay.station ? Json(*bay.station) : Json(nullptr)},
+              {"device", bay.device},
+              {"passed", bay.passed},
+              {"failed", bay.failed},
+              {"board_in_hand", bay.inHand ? Json(bay.board) : Json(nullptr)},
+              {"serial_in_hand", bay.inHand && !bay.serial.empty() ? Json(bay.serial) : Json(nullptr)},
+              {"exit_code", bay.exitCode >= 0 ? Json(bay.exitCode) : Json(nullptr)},
+              {"signal", bay.signal ? Json(bay.signal) : Json(nullptr)},
+              {"result", bayOk(bay) ? "pass" : "fail"}};
+}
+
+void Gang::announceEnd(Bay& bay) {
+  bay.announced = true;
+  dirty_ = true;
+  std::string line;
+  if (!bayOk(bay) && !bay.summary) {
+    const std::string how = bay.exitCode >= 0 ? say("exit code ", "Code ") + std::to_string(bay.exitCode)
+                                              : say("killed by signal ", "durch Signal beendet: ") + std::to_string(bay.signal);
+    const std::string lastKnown = bay.inHand ? say("board ", "Platine ") + std::to_string(bay.board) +
+                                                   (bay.serial.empty() ? "" : " " + bay.serial) +
+                                                   (bay.step.empty() ? "" : ": " + bay.step)
+                                             : bay.state;
+    line = say("ended without finishing (", "ohne Abschluss beendet (") + how + ")" +
+           (lastKnown.empty() ? "" : say("; last known: ", "; zuletzt: ") + lastKnown);
+  }
+  const Json j = bayJson(bay);
+  show(&bay, Json{{"event", "ended"}, {"result", j["result"]}, {"exit_code", j["exit_code"]}, {"signal", j["signal"]},
+                  {"board_in_hand", j["board_in_hand"]}, {"serial_in_hand", j["serial_in_hand"]}},
+       line);
+}
+
+int Gang::finish() {
+  int64_t passed = 0, failed = 0;
+  bool allPassed = true, usage = false;
+  Json bays = Json::array();
+  for (Bay& bay : bays_) {
+    passed += bay.passed;
+    failed += bay.failed;
+    if (bay.exitCode == kExitUsage) usage = true;
+    allPassed = allPassed && bayOk(bay);
+    bays.push_back(bayJson(bay));
+  }
+  draw(true);
+  report().fields["bays"] = bays;
+  report().fields["summary"] = Json{{"boards", passed + failed}, {"passed", passed}, {"failed", failed}};
+  const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +
+                              say(": passed ", ": bestanden ") + std::to_string(passed) +
+                              say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
+  addMessage("result", summary);
+  if (mode_ == Mode::Plain) std::printf("%s\n", summary.c_str());
+  if (mode_ == Mode::Json) show(nullptr, Json{{"event", "summary"}, {"boards", passed + failed}, {"passed", passed}, {"failed", failed}}, "");
+  std::fflush(stdout);
+  if (cancelled_) {
+    std::fprintf(stderr, "vardo-cli: cancelled\n");
+    report().exitReason = "cancelled";
+    return kExitCancelled;
+  }
+  if (usage) {
+    for (const Bay& bay : bays_) {
+      if (bay.exitCode != kExitUsage) continue;
+      for (const auto& m : bay.messages) {
+        if (m.rfind("vardo-cli: ", 0) == 0 && m.find("usage:") == std::string::npos) {
+          return usageError(findCommand("gang"), m.substr(11));
+        }
+      }
+    }
+    return usageError(findCommand("gang"), "usage error");
+  }
+  if (!allPassed) return fail(say("not every board passed", "nicht jede Platine bestanden"));
+  return kExitOk;
+}
+
+// --repeat [N] as program takes it (0: until Ctrl-C); the value stays as given.
+bool takeRepeatArg(std::vector<std::string>& args, size_t& i, std::string& repeat) {
+  if (args[i] == "--repeat") {
+    repeat = "--repeat";
+    if (i + 1 < args.size() && !args[i + 1].empty() &&
+        args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+      repeat = "--repeat=" + args[++i];
+    }
+    return true;
+  }
+  if (args[i].rfind("--repeat=", 0) == 0) {
+    repeat = args[i];
+    return true;
+  }
+  return false;
+}
+
+int runGang(std::vector<std::string> args) {
+  const Command& cmd = findCommand("gang");
+  std::vector<Bay> bays;
+  std::vector<std::string> passOn{"program"};
+  std::string repeat = "--repeat", error;
+  std::optional<int32_t> station, serial;
+  bool sawFile = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string value;
+    auto valueOf = [&](const char* name) {
+      const std::string n(name);
+      if (a == n) {
+        if (i + 1 >= args.size()) {
+          error = n + " needs a value";
+          return false;
+        }
+        value = args[++i];
+        return true;
+      }
+      if (a.rfind(n + "=", 0) == 0) {
+        value = a.substr(n.size() + 1);
+        return true;
+      }
+      return false;
+    };
+    if (takeRepeatArg(args, i, repeat)) continue;
+    if (valueOf("--port")) {
+      Bay bay;
+      if (!splitPort(value, bay, error)) return usageError(cmd, error);
+      bay.number = int(bays.size()) + 1;
+      for (const Bay& other : bays) {
+        if (other.port == bay.port) return usageError(cmd, "--port " + bay.port + " is given twice");
+      }
+      bays.push_back(std::move(bay));
+    } else if (valueOf("--station")) {
+      station = parseNumber(value, 10, 1, CoTypVar::MAXBLPGNR);
+      if (!station) return usageError(cmd, "--station takes 1..99");
+    } else if (valueOf("--serial")) {
+      serial = parseNumber(value, 10, 0, CoTypVar::MAXBLSERNR);
+      if (!serial) return usageError(cmd, "--serial takes 0..999999");
+    } else if (!error.empty()) {
+      return usageError(cmd, error);
+    } else {
+      if (a.rfind("--", 0) != 0) sawFile = true;
+      passOn.push_back(a);
+    }
+  }
+  if (!error.empty()) return usageError(cmd, error);
+  if (bays.empty()) return usageError(cmd, "give each programmer's port with --port (one per bay)");
+  if (!sawFile) return usageError(cmd, "one image FILE is required");
+  for (Bay& bay : bays) {
+    if (!bay.station) bay.station = station;
+  }
+  for (size_t i = 1; i + 1 < passOn.size(); ++i) {
+    if (passOn[i] == "--record" && !recordUsable(passOn[i + 1], error)) return fail(error);
+  }
+  passOn.push_back(repeat);
+  passOn.insert(passOn.end(), {"--lang", cliLanguage() == CoVarStd::DEUTSCH ? "de" : "en"});
+
+  // --serial sets the program folder's counter once, before any bay reserves a number.
+  if (serial) {
+    ConsoleUi ui;
+    const ConsoleUiScope scope(ui);
+    loadProgramSettings();
+    CoTypVar::setSerialNumberByHand(*serial);
+    saveProgramSettings();
+  }
+
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::strerror(errno));
+  wakeRead = wake[0];
+  wakeWrite = wake[1];
+  struct sigaction sa {};
+  sa.sa_handler = onGangSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const Gang::Mode mode = jsonOutput() ? Gang::Mode::Json
+                          : ::isatty(STDOUT_FILENO) ? Gang::Mode::Live
+                                                    : Gang::Mode::Plain;
+  Gang gang(std::move(bays), mode);
+  return gang.run(passOn);
+}
+
+const CommandRegistration gangRegistration{Command{
+    "gang",
+    "FILE --port PORT[:STATION] --port PORT[:STATION] ... [--repeat [N]] [--station N] [--serial N] "
+    "[--record FILE] [--operator NAME] [the other options of program]",
+    "program boards on several programmers at once, one board loop per --port (each with its own station "
+    "number after ':' if wanted); one live view, one production record; exit 0 only when every board passed",
+    runGang}};
+
+}  // namespace
+}  // namespace vardo::cli
