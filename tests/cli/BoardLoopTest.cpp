@@ -44,14 +44,6 @@ bool waitForText(const Station& station, const std::string& file, const std::str
   return false;
 }
 
-bool exclusive(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  int flag = -1;
-  const bool asked = fd >= 0 && ::ioctl(fd, TIOCGEXCL, &flag) == 0;
-  if (fd >= 0) ::close(fd);
-  return !asked || flag != 0;
-}
-
 class BoardLoopTest : public StationTest {
  protected:
   BoardLoopTest() { station.write("serial.bin", serialImage()); }

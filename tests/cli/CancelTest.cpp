@@ -34,15 +34,6 @@ int killedBy(pid_t pid) {
   return WTERMSIG(status);
 }
 
-// Whether the device carries the exclusive-use flag (root may open it all the same).
-bool exclusive(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  int flag = -1;
-  const bool asked = fd >= 0 && ::ioctl(fd, TIOCGEXCL, &flag) == 0;
-  if (fd >= 0) ::close(fd);
-  return !asked || flag != 0;
-}
-
 class CancelTest : public StationTest {
  protected:
   std::string bytes(int n) const {

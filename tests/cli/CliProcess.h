@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,5 +187,26 @@ class StationTest : public ::testing::Test {
   TempDir dir;
   Station station{dir.file("station")};
 };
+
+// Whether the device carries the exclusive-use flag (root may open it all the same).
+inline bool exclusive(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int flag = -1;
+  const bool asked = fd >= 0 && ::ioctl(fd, TIOCGEXCL, &flag) == 0;
+  if (fd >= 0) ::close(fd);
+  return !asked || flag != 0;
+}
+
+// The command names that vardo-cli's overall help lists ("  NAME ARGS" lines).
+inline std::vector<std::string> commandNames(const std::string& help) {
+  std::vector<std::string> names;
+  std::istringstream in(help.substr(help.find("\nCommands:\n") + 1));
+  static const std::regex command("^  ([a-z][a-z-]*)( .*)?$");
+  for (std::string line; std::getline(in, line) && !line.empty();) {
+    std::smatch m;
+    if (std::regex_match(line, m, command)) names.push_back(m[1]);
+  }
+  return names;
+}
 
 }  // namespace vardo::test

@@ -33,17 +33,6 @@ std::set<std::string> optionsIn(const std::string& help) {
   return options;
 }
 
-std::vector<std::string> commandNames(const std::string& help) {
-  std::vector<std::string> names;
-  std::istringstream in(help.substr(help.find("\nCommands:\n") + 1));
-  static const std::regex command("^  ([a-z][a-z-]*)( .*)?$");
-  for (std::string line; std::getline(in, line) && !line.empty();) {
-    std::smatch m;
-    if (std::regex_match(line, m, command)) names.push_back(m[1]);
-  }
-  return names;
-}
-
 using ManPageTest = StationTest;
 
 TEST_F(ManPageTest, TheCliPageNamesEveryCommandOptionAndExitCode) {

@@ -32,18 +32,6 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-// The command names that the overall help lists ("  NAME ARGS" lines).
-std::vector<std::string> commandNames(const std::string& help) {
-  std::vector<std::string> names;
-  std::istringstream in(help.substr(help.find("\nCommands:\n") + 1));
-  static const std::regex command("^  ([a-z][a-z-]*)( .*)?$");
-  for (std::string line; std::getline(in, line) && !line.empty();) {
-    std::smatch m;
-    if (std::regex_match(line, m, command)) names.push_back(m[1]);
-  }
-  return names;
-}
-
 // 3000 pattern bytes that name no processor.
 std::string pattern(size_t n = 3000) {
   std::string s;

@@ -42,12 +42,6 @@ void note(const std::string& en, const std::string& de) {
 
 bool outputBroken() { return std::ferror(stdout) || std::ferror(stderr); }
 
-std::string seconds(int64_t ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
-  return text;
-}
-
 class BoardWait {
  public:
   explicit BoardWait(const BoardLoopSetup& setup) : setup_(setup) {}
@@ -158,7 +152,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
     std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
                        (b.serial.empty() ? say("no serial number", "keine Seriennummer")
                                          : say("serial ", "Seriennummer ") + b.serial) +
-                       ": " + (b.ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + seconds(b.ms);
+                       ": " + (b.ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + secondsText(b.ms);
     if (b.programmerLost) line += say(": programmer not answering", ": Programmer antwortet nicht");
     addMessage("result", line);
     if (!jsonOutput()) {
@@ -183,8 +177,8 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
     }
   }
   if (result.end == LoopEnd::NoProgrammer) {
-    note("programmer not answering on " + setup.port + " for " + seconds(setup.programmerWaitMs) + "; giving up",
-         "Programmer antwortet nicht auf " + setup.port + " seit " + seconds(setup.programmerWaitMs) + "; Abbruch");
+    note("programmer not answering on " + setup.port + " for " + secondsText(setup.programmerWaitMs) + "; giving up",
+         "Programmer antwortet nicht auf " + setup.port + " seit " + secondsText(setup.programmerWaitMs) + "; Abbruch");
   }
   static const char* const kEnds[] = {"count", "stopped", "signal", "no_programmer", "output"};
   const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +

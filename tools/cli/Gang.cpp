@@ -143,12 +143,6 @@ bool startBay(Bay& bay, const std::vector<std::string>& args) {
   return true;
 }
 
-std::string secondsText(int64_t ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
-  return text;
-}
-
 class Gang {
  public:
   enum class Mode { Live, Plain, Json };

@@ -163,6 +163,12 @@ size_t utf8Length(const std::string& text, size_t i) {
 }
 }  // namespace
 
+std::string secondsText(int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
+  return text;
+}
+
 std::string printableText(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {

@@ -63,6 +63,9 @@ int dryRunDone();
 // bytes, DEL and bytes that are no part of a UTF-8 character. For texts an image carries.
 std::string printableText(const std::string& text);
 
+// A duration as the result lines show it: "12.3 s".
+std::string secondsText(int64_t ms);
+
 // The registered command of that name.
 const Command& findCommand(const char* name);
 
