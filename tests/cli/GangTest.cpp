@@ -132,7 +132,8 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
   kill(gang, SIGINT);
   const CliResult r = station.finish(gang);
   kill(sim3.pid(), SIGCONT);
-  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.exitCode, 130) << r.err;  // stopped by Ctrl-C; the report names the failed boards
+  EXPECT_THAT(r.err, HasSubstr("vardo-cli: stopped\n"));
 
   const Json report = reportIn(r.out);
   ASSERT_TRUE(report.is_object()) << r.out;
@@ -177,8 +178,8 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
   EXPECT_EQ(passed, 8);
 }
 
-// Ctrl-C once: every bay finishes the board in hand and stops, exit 0 when they passed. Twice:
-// the boards in hand are cancelled, exit 130. Plain lines when stdout is not a terminal.
+// Ctrl-C once: every bay finishes the board in hand and stops, each bay passed, exit 130 as for
+// a board loop of program stopped so. Twice: the boards in hand are cancelled, exit 130. Plain lines when stdout is not a terminal.
 TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
   for (const bool twice : {false, true}) {
     SCOPED_TRACE(twice ? "twice" : "once");
@@ -204,7 +205,8 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
     }
     const CliResult r = station.finish(gang);
     if (!twice) {
-      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+      EXPECT_THAT(r.err, HasSubstr("vardo-cli: stopped\n"));
       EXPECT_THAT(r.out, HasSubstr("stopping after the boards in hand; Ctrl-C again to cancel them\n"));
       EXPECT_THAT(r.out, HasSubstr(sim1.link + ": boards 1: passed 1, failed 0\n"));
       EXPECT_THAT(r.out, HasSubstr(sim2.link + ": boards 1: passed 1, failed 0\n"));

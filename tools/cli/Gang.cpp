@@ -530,6 +530,13 @@ int Gang::finish() {
     }
     return usageError(findCommand("gang"), "usage error");
   }
+  // Stopped by Ctrl-C, SIGTERM or SIGHUP: 130, as a board loop of program says it.
+  if (handledSignals_ > 0) {
+    if (!allPassed) addMessage("error", say("not every board passed", "nicht jede Platine bestanden"));
+    std::fprintf(stderr, "vardo-cli: %s\n", say("stopped", "gestoppt").c_str());
+    report().exitReason = "stopped";
+    return kExitCancelled;
+  }
   if (!allPassed) return fail(say("not every board passed", "nicht jede Platine bestanden"));
   return kExitOk;
 }
