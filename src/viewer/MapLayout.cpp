@@ -40,6 +40,14 @@ std::string areaText(const BufferArea& a) {
   return a.first == a.last ? hexAddress(a.first) : hexAddress(a.first) + " - " + hexAddress(a.last);
 }
 
+// " and 3 more": a whole format literal, so that the program's strings hold the words whole
+// (text built in place from short literals leaves fragments such as "mor" in the binary).
+std::string andMoreText(std::size_t n, bool english) {
+  char text[48];
+  std::snprintf(text, sizeof text, english ? " and %zu more" : " und %zu weitere", n);
+  return text;
+}
+
 std::string bytesText(int64_t n, bool english) {
   if (n == 1) return english ? "1 byte" : "1 Byte";
   return std::to_string(n) + (english ? " bytes" : " Bytes");
@@ -215,8 +223,7 @@ Verdict fitVerdict(const MemMap::Snapshot& map, const Span& span, bool english) 
     text += areaText(beyond[i]) + " (" + bytesText(MemMap::bytesIn(beyond[i]), english) + ")";
   }
   if (beyond.size() > kNamed) {
-    const std::string more = std::to_string(beyond.size() - kNamed);
-    text += english ? " and " + more + " more" : " und " + more + " weitere";
+    text += andMoreText(beyond.size() - kNamed, english);
   }
   return {text, false};
 }
@@ -243,8 +250,7 @@ std::string pointText(const MemMap::Snapshot& map, const Span& s, int64_t first,
     text += english ? ": range " : ": Bereich ";
     text += areaText(*from) + " (" + bytesText(MemMap::bytesIn(*from), english) + ")";
     if (to - from > 1) {
-      const std::string more = std::to_string(to - from - 1);
-      text += english ? " and " + more + " more" : " und " + more + " weitere";
+      text += andMoreText(static_cast<std::size_t>(to - from - 1), english);
     }
     if (s.chipBytes > 0 && (to - 1)->last >= s.chipBytes && last >= s.chipBytes) {
       text += english ? ", beyond the chip" : ", ausserhalb des Prozessors";
