@@ -103,6 +103,7 @@ void TShowRom::SHOWDATA() {
 
 void TShowRom::startDump(const char* german, const char* english) {
   RomWin.clear();
+  missingBytes = 0;
   RomWin.emplace_back("  ");
   RomWin.emplace_back(english_ ? english : german);
   RomWin.emplace_back("  ");
@@ -122,6 +123,7 @@ void TShowRom::SHOWROM() {
     for (auto& b : bytes) {
       b = missingInARow < kGoneAfterMissing ? progrout::READAVRBYTE(static_cast<int32_t>(address)) : -1;
       missingInARow = b < 0 ? missingInARow + 1 : 0;
+      if (b < 0) ++missingBytes;
       ++address;
     }
     RomWin.push_back(ShRom::addressLine(lineAddress, bytes));
@@ -139,6 +141,7 @@ void TShowRom::SHOWRAM() {
     for (auto& b : bytes) {
       b = missingInARow < kGoneAfterMissing ? progrout::READVARDORAM() : -1;
       missingInARow = b < 0 ? missingInARow + 1 : 0;
+      if (b < 0) ++missingBytes;
       ++ADR;
     }
     RomWin.push_back(ShRom::ramLine(lineAddress, bytes));

@@ -24,6 +24,7 @@ class TShowRom : public Window {
   int width = 0;
   int height = 0;
   std::vector<std::string> RomWin;   // the dump, one entry per line, in a fixed-pitch font
+  int missingBytes = 0;              // bytes of the last dump the programmer did not answer ("--")
   std::string BtnOk = "Beenden";
   std::string Btn_Einlesen = "Einlesen";
   int32_t SE_ADR = 0;                // 0 .. 511: a 256-byte block, or a sector number

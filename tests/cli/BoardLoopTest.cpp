@@ -310,9 +310,9 @@ TEST(GiveUpTest, EveryProgrammerCommandGivesUpOnASilentProgrammerSoon) {
     EXPECT_LT(seconds[i], 30) << err;
     if (std::string(cases[i].name) == "dump") {
       EXPECT_THAT(stations[i]->read("cli.out"), HasSubstr("-- -- --"));  // shown missing, not made up
-    } else {
-      EXPECT_EQ(codes[i], 1) << err;
+      EXPECT_THAT(err, HasSubstr("no answer from the programmer for "));
     }
+    EXPECT_EQ(codes[i], 1) << err;
   }
 }
 

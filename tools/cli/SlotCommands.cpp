@@ -383,6 +383,12 @@ int runDump(const std::vector<std::string>& in) {
   if (!jsonOutput()) {
     for (const auto& line : viewer.RomWin) std::printf("%s\n", line.c_str());
   }
+  report().fields["missing_bytes"] = viewer.missingBytes;
+  if (viewer.missingBytes > 0) {
+    const std::string n = std::to_string(viewer.missingBytes);
+    return fail(say("no answer from the programmer for " + n + " bytes of the block (shown as --)",
+                    "keine Antwort vom Programmer fuer " + n + " Bytes des Blocks (als -- gezeigt)"));
+  }
   return s.ui.errorsShown > 0 ? kExitFailed : kExitOk;
 }
 
