@@ -154,6 +154,9 @@ void LOADDEFAULTDATA();
 void SAVEDEFAULTDATA();
 // Puts AKTFILENAME with its format, processor and fuses at the head of the Quick-Prog list.
 void SETAKTFILEINQUICKLIST();
+// FUSELOW, FUSEHIGH and FUSEEXT as a Quick-Prog entry keeps them: low in bits 0-7, high in 8-15,
+// extended in 16-23 (wrapping instead of overflowing when a settings file brought values above 255).
+int32_t packedFuses();
 
 // ---------------------------------------------------------------------------------------------
 // Journals (program folder; never report anything, never fail the caller)

@@ -13,15 +13,13 @@ void copyEntry(int to, int from) {
   FUSEARY[to] = FUSEARY[from];
 }
 
-// Low fuse in bits 0-7, high in 8-15, extended in 16-23; wraps instead of overflowing when a
-// settings file brought values above 255.
+}  // namespace
+
 int32_t packedFuses() {
   const uint32_t packed = static_cast<uint32_t>(FUSELOW) + 256u * static_cast<uint32_t>(FUSEHIGH) +
                           65536u * static_cast<uint32_t>(FUSEEXT);
   return static_cast<int32_t>(packed);
 }
-
-}  // namespace
 
 void SETAKTFILEINQUICKLIST() {
   // Byte-wise: empty names and names starting with a blank or a control character stay out.

@@ -181,36 +181,33 @@ class AvrSession {
 
   // The image file as the messages, the plan and the record name it: "-" for standard input.
   std::string imageName() const { return imageFromStdin ? std::string("-") : CoTypVar::AKTFILENAME; }
-
-  // Writes the settings file as the program does at exit.
-  void saveSettings() const {
-    if (!imageFromStdin) return saveProgramSettings();
-    const FileSettings run;
-    filesBefore.restore();
-    saveProgramSettings();
-    run.restore();
-  }
 };
 
 // Writes the settings file, and with `fileRecord` the settings remembered for the image file, as
 // the program does after a run. The values of this run's options go in only with --remember; a
 // run with options but without --remember leaves the remembered record of the file alone.
+// An image from standard input leaves the settings file its previous current file and Quick-Prog
+// list, never the temporary copy. The run itself goes on with its own values.
 void keepSettings(const AvrSession& s, bool fileRecord) {
-  const AvrSession::Values now = AvrSession::Values::current();
+  const AvrSession::Values runValues = AvrSession::Values::current();
   const bool oneOff = s.optionsGiven() && !s.remember;
   if (oneOff) {
     s.beforeOptions.apply();
     // The Quick-Prog entry the run put first keeps the values from before the options as well.
     if (CoTypVar::FILENAMEARY[1] == CoTypVar::AKTFILENAME) {
       CoTypVar::PROZTYPARY[1] = CoTypVar::PROZTYP;
-      CoTypVar::FUSEARY[1] = static_cast<int32_t>(static_cast<uint32_t>(CoTypVar::FUSELOW) +
-                                                  256u * static_cast<uint32_t>(CoTypVar::FUSEHIGH) +
-                                                  65536u * static_cast<uint32_t>(CoTypVar::FUSEEXT));
+      CoTypVar::FUSEARY[1] = CoTypVar::packedFuses();
     }
   }
-  if (fileRecord && !oneOff && !s.imageFromStdin) CoTypVar::SETPROZFILEASS();
-  s.saveSettings();
-  now.apply();
+  const FileSettings runFiles;
+  if (s.imageFromStdin) {
+    s.filesBefore.restore();
+  } else if (fileRecord && !oneOff) {
+    CoTypVar::SETPROZFILEASS();
+  }
+  saveProgramSettings();
+  runFiles.restore();
+  runValues.apply();
 }
 
 // --processor: a code or a name of the catalogue; one that contradicts the loaded image's

@@ -119,6 +119,17 @@ class BoardWait {
 
 }  // namespace
 
+std::string boardLineText(int64_t board, const std::string& serial, bool ok, int64_t ms) {
+  return say("board ", "Platine ") + std::to_string(board) + ": " +
+         (serial.empty() ? say("no serial number", "keine Seriennummer") : say("serial ", "Seriennummer ") + serial) +
+         ": " + (ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + secondsText(ms);
+}
+
+std::string boardsSummaryText(int64_t passed, int64_t failed) {
+  return say("boards ", "Platinen ") + std::to_string(passed + failed) + say(": passed ", ": bestanden ") +
+         std::to_string(passed) + say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
+}
+
 bool programmerAnswers() {
   ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   const bool ok = progrout::TESTPROGRAMMERREADY() && progrout::PROGRTYP == progrout::VARDO;
@@ -149,10 +160,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
                           {"info", b.info},
                           {"programmer_lost", b.programmerLost}});
     emitEvent("result", boards.back());
-    std::string line = say("board ", "Platine ") + std::to_string(board) + ": " +
-                       (b.serial.empty() ? say("no serial number", "keine Seriennummer")
-                                         : say("serial ", "Seriennummer ") + b.serial) +
-                       ": " + (b.ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + secondsText(b.ms);
+    std::string line = boardLineText(board, b.serial, b.ok, b.ms);
     if (b.programmerLost) line += say(": programmer not answering", ": Programmer antwortet nicht");
     addMessage("result", line);
     if (!jsonOutput()) {
@@ -181,9 +189,7 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
          "Programmer antwortet nicht auf " + setup.port + " seit " + secondsText(setup.programmerWaitMs) + "; Abbruch");
   }
   static const char* const kEnds[] = {"count", "stopped", "signal", "no_programmer", "output"};
-  const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +
-                              say(": passed ", ": bestanden ") + std::to_string(passed) +
-                              say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
+  const std::string summary = boardsSummaryText(passed, failed);
   report().fields["boards"] = boards;
   report().fields["summary"] = Json{{"boards", passed + failed},
                                     {"passed", passed},

@@ -45,6 +45,11 @@ struct LoopResult {
 // "summary".
 LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOutcome()>& programBoard);
 
+// The result line of one board ("board 3: serial 01000102: pass: 12.3 s") and the loop's summary
+// ("boards 4: passed 3, failed 1"), in the run's language.
+std::string boardLineText(int64_t board, const std::string& serial, bool ok, int64_t ms);
+std::string boardsSummaryText(int64_t passed, int64_t failed);
+
 // Whether the programmer on the port of the settings answers its synchronisation now (the link
 // open and closed around the question).
 bool programmerAnswers();

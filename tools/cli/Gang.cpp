@@ -7,6 +7,7 @@
 // and SIGHUP to the bays, and ends when every bay has ended. Serial numbers stay unique because
 // every bay reserves its numbers under the lock on the program folder's settings file; the
 // production record takes every bay's lines under its own lock.
+#include "BoardLoop.h"
 #include "CancelSignal.h"
 #include "Command.h"
 #include "ConsoleUi.h"
@@ -232,9 +233,7 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     (ok ? bay.passed : bay.failed) += 1;
     bay.inHand = false;
     const std::string serial = e["serial"].is_string() ? e["serial"].get<std::string>() : std::string();
-    bay.last = say("board ", "Platine ") + std::to_string(e.value("board", int64_t(0))) + ": " +
-               (serial.empty() ? say("no serial number", "keine Seriennummer") : say("serial ", "Seriennummer ") + serial) + ": " +
-               (ok ? say("pass", "bestanden") : say("FAIL", "FEHLER")) + ": " + secondsText(e.value("time_ms", int64_t(0)));
+    bay.last = boardLineText(e.value("board", int64_t(0)), serial, ok, e.value("time_ms", int64_t(0)));
     if (!ok && !e.value("info", "").empty()) bay.last += " (" + e.value("info", "") + ")";
     bay.state.clear();
     line = bay.last;
@@ -255,8 +254,7 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     bay.failed = e.value("failed", bay.failed);
     bay.inHand = false;
     bay.state = say("loop ended", "Schleife beendet");
-    line = say("boards ", "Platinen ") + std::to_string(bay.passed + bay.failed) + say(": passed ", ": bestanden ") +
-           std::to_string(bay.passed) + say(", failed ", ", fehlgeschlagen ") + std::to_string(bay.failed);
+    line = boardsSummaryText(bay.passed, bay.failed);
   }
   // The live view's rows show the board in hand; above them scroll only results and troubles.
   const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" || kind == "programmer_back";
@@ -507,9 +505,7 @@ int Gang::finish() {
   draw(true);
   report().fields["bays"] = bays;
   report().fields["summary"] = Json{{"boards", passed + failed}, {"passed", passed}, {"failed", failed}};
-  const std::string summary = say("boards ", "Platinen ") + std::to_string(passed + failed) +
-                              say(": passed ", ": bestanden ") + std::to_string(passed) +
-                              say(", failed ", ", fehlgeschlagen ") + std::to_string(failed);
+  const std::string summary = boardsSummaryText(passed, failed);
   addMessage("result", summary);
   if (mode_ == Mode::Plain) std::printf("%s\n", summary.c_str());
   if (mode_ == Mode::Json) show(nullptr, Json{{"event", "summary"}, {"boards", passed + failed}, {"passed", passed}, {"failed", failed}}, "");
