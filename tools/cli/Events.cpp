@@ -4,7 +4,6 @@
 #include "Options.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +35,9 @@ bool takeEventsOption(std::vector<std::string>& args, std::string& error) {
       return false;
     }
     eventFd = *fd;
+    // A gang that went away does not end the board in hand: vardo-cli ignores SIGPIPE, so the
+    // writes fail with EPIPE and the stream is closed.
     ::fcntl(eventFd, F_SETFD, FD_CLOEXEC);
-    // A gang that went away must not end the board in hand: its writes fail with EPIPE instead.
-    ::signal(SIGPIPE, SIG_IGN);
     --i;
   }
   return true;

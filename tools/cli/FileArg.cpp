@@ -33,6 +33,15 @@ std::string folderOf(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
+// A new folder of this user's own under the temporary folder, for a file that passes through
+// (the caller removes it); "" when none could be made.
+std::string makeTempFolder() {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "vardo-cli-XXXXXX").string();
+  if (ec || ::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 bool replacePrefix(std::string& text, const std::string& from, const std::string& to) {
   if (text.compare(0, from.size(), from) != 0) return false;
   text.replace(0, from.size(), to);
@@ -115,13 +124,11 @@ bool StdinFile::take(std::string& error) {
     error = say("cannot read standard input: ", "Standardeingabe nicht lesbar: ") + errnoText(errno);
     return false;
   }
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "vardo-cli-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+  folder_ = makeTempFolder();
+  if (folder_.empty()) {
     error = say("no temporary folder for standard input", "kein temporärer Ordner für die Standardeingabe");
     return false;
   }
-  folder_ = pattern;
   path_ = folder_ + "/stdin";
   std::FILE* f = std::fopen(path_.c_str(), "wb");
   bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -151,9 +158,8 @@ std::string saveImageFile(const std::string& path, int32_t format) {
     return fileResultText(RWFiles::SAVEFILE(path, format));
   }
   // The writers write files: the image goes through one of its own, then to standard output.
-  std::error_code ec;
-  std::string folder = (fs::temp_directory_path(ec) / "vardo-cli-XXXXXX").string();
-  if (ec || ::mkdtemp(folder.data()) == nullptr) {
+  const std::string folder = makeTempFolder();
+  if (folder.empty()) {
     return say("no temporary folder for standard output", "kein temporärer Ordner für die Standardausgabe");
   }
   const std::string file = folder + "/stdout";
@@ -170,6 +176,7 @@ std::string saveImageFile(const std::string& path, int32_t format) {
     }
     if (f) std::fclose(f);
   }
+  std::error_code ec;
   fs::remove_all(folder, ec);
   return result;
 }

@@ -632,7 +632,6 @@ int runGang(std::vector<std::string> args) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
 
   const Gang::Mode mode = jsonOutput() ? Gang::Mode::Json
                           : ::isatty(STDOUT_FILENO) ? Gang::Mode::Live
