@@ -41,9 +41,13 @@ std::vector<Json> eventsIn(const std::string& text) {
 }
 
 // The closing report: the JSON object that starts on the first line reading "{".
+// The closing report: the last line, an object of its own like every event line before it.
 Json reportIn(const std::string& text) {
-  const size_t at = text.find("\n{\n");
-  return Json::parse(at == std::string::npos ? std::string() : text.substr(at + 1), nullptr, false);
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return Json();
+  const size_t start = text.rfind('\n', end) == std::string::npos ? 0 : text.rfind('\n', end) + 1;
+  const Json report = Json::parse(text.substr(start, end + 1 - start), nullptr, false);
+  return report.is_object() && report.contains("command") ? report : Json();
 }
 
 size_t countOf(const std::vector<Json>& events, int bay, const std::string& kind, const std::string& key = "",

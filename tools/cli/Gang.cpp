@@ -12,8 +12,9 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "Options.h"
-#include "ProductionRecord.h"
+#include "PortArg.h"
 #include "Report.h"
+#include "StoreArg.h"
 
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -608,20 +610,48 @@ int runGang(std::vector<std::string> args) {
   for (Bay& bay : bays) {
     if (!bay.station) bay.station = station;
   }
-  for (size_t i = 1; i + 1 < passOn.size(); ++i) {
-    if (passOn[i] == "--record" && !recordUsable(passOn[i + 1], error)) return fail(error);
+  // What a bay would refuse is refused once, here, before any bay starts or reserves a number:
+  // a port that is no device, the same device under two names, a record or store that cannot
+  // take boards, an image that does not fit.
+  for (Bay& bay : bays) {
+    bay.device = resolvedPortDevice(bay.port);
+    if (bay.device.empty()) return fail(noSuchPortText(bay.port));
+    for (const Bay& other : bays) {
+      if (&other != &bay && other.number < bay.number && other.device == bay.device) {
+        return usageError(cmd, "--port " + other.port + " and --port " + bay.port + " name the same device " +
+                                   bay.device);
+      }
+    }
   }
-  passOn.push_back(repeat);
-  passOn.insert(passOn.end(), {"--lang", cliLanguage() == CoVarStd::DEUTSCH ? "de" : "en"});
-
-  // --serial sets the program folder's counter once, before any bay reserves a number.
-  if (serial) {
+  if (const int code = checkProgramImage({passOn.begin() + 1, passOn.end()}); code != kExitOk) return code;
+  {
     ConsoleUi ui;
     const ConsoleUiScope scope(ui);
     loadProgramSettings();
-    CoTypVar::setSerialNumberByHand(*serial);
-    saveProgramSettings();
+    std::map<std::string, std::string> values;
+    bool force = false;
+    for (size_t i = 1; i < passOn.size(); ++i) {
+      for (const char* name : {"--store", "--pool", "--record"}) {
+        if (passOn[i] == name && i + 1 < passOn.size()) values[name] = passOn[i + 1];
+        if (passOn[i].rfind(std::string(name) + "=", 0) == 0) values[name] = passOn[i].substr(std::strlen(name) + 1);
+      }
+      force = force || passOn[i] == "--force";
+    }
+    StoreChoice store;
+    if (!takeStoreOptions(values, store, error)) return usageError(cmd, error);
+    if (const std::string refusal = store.store->check(); !refusal.empty()) return fail(refusal);
+    // --serial sets the next number once, before any bay reserves one: the program folder's
+    // counter, or the store's pool (upward only unless --force).
+    if (serial && store.conninfo.empty()) {
+      CoTypVar::setSerialNumberByHand(*serial);
+      saveProgramSettings();
+    } else if (serial) {
+      if (const std::string refusal = store.store->setNext(*serial, force); !refusal.empty()) return fail(refusal);
+    }
   }
+  passOn.push_back(repeat);
+  passOn.insert(passOn.end(), {"--lang", cliLanguage() == CoVarStd::DEUTSCH ? "de" : "en"});
+  if (jsonOutput()) report().oneLine = true;
 
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::strerror(errno));
