@@ -231,8 +231,10 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
 TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   SimProcess sim1(dir.file("a"), {"--processor", "20"});
   SimProcess sim2(dir.file("b"), {"--processor", "20", "--pace"});
+  SimProcess gone(dir.file("gone"), {"--processor", "20"});
+  gone.send(SIGSTOP);  // its device is there; the programmer behind it never answers
   const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link,
-                                    "--port", dir.file("gone"), "--repeat", "1", "--json"});
+                                    "--port", gone.link, "--repeat", "1", "--json"});
   // Bay 2's board takes its time on the paced wire: its loop dies with the board in hand.
   ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 2, "serial") == 1; }))
       << station.read("cli.out");
@@ -276,6 +278,40 @@ TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
     EXPECT_THAT(u.err, HasSubstr(text));
     EXPECT_THAT(u.err, HasSubstr("usage: vardo-cli gang"));
   }
+}
+
+// What a bay would refuse is refused by the gang once, before any bay starts and before any
+// serial number is reserved; a station after ':' given to program gets a hint.
+TEST_F(GangTest, RefusalsComeBeforeAnyBayAndAnyNumber) {
+  SimProcess sim(dir.file("a"), {"--processor", "20"});
+  std::string big = serialImage();
+  big.resize(9000, '\x11');  // larger than the 8 KiB of an ATmega8
+  station.write("big.bin", big);
+  const std::string relative = fs::relative(sim.link, station.file("")).string();
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {{"gang", "big.bin", "--format", "bin", "--port", sim.link}, 1, "8192"},
+      {{"gang", "serial.bin", "--format", "bin", "--port", relative + ":1", "--port", sim.link + ":2"}, 2,
+       "name the same device"},
+      {{"gang", "serial.bin", "--format", "bin", "--port", sim.link, "--port", station.file("no-such-link")}, 1,
+       "no such device: " + station.file("no-such-link")},
+      {{"program", "serial.bin", "--format", "bin", "--port", relative + ":3"}, 1,
+       "program takes --port " + relative + " --station 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const CliResult r = station.run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_EQ(r.out.find("\"event\":\"started\""), std::string::npos) << r.out;
+  }
+  sim.stop();
+  EXPECT_THAT(readFile(dir.file("a/sim.err")), HasSubstr("vardo-sim: 0 bytes in"));
+  EXPECT_EQ(station.read("HistoryW.TXT"), "");
 }
 
 }  // namespace

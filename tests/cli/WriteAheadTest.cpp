@@ -60,10 +60,10 @@ class WriteAheadTest : public StationTest {
 TEST_F(WriteAheadTest, ARecordThatCannotTakeTheStartedEntryRefusesBeforeTheChip) {
   SmallTmpfs disk;
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
-  SimProcess sim(dir.file("sim"), {"--processor", "20", "--state", dir.file("state")});
+  SimProcess sim(dir.file("sim"), {"--processor", "20"});
   CliResult r = station.run(program(sim.link, disk.file("rec.jsonl"), {"--no-lock", "--serial", "41"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<Json> lines = entries(readFile(disk.file("rec.jsonl")));
+  const std::vector<Json> lines = entries(readFile(disk.file("rec.jsonl")));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["entry"], "started");
   EXPECT_EQ(lines[0]["serial"], "07000041");
@@ -71,20 +71,21 @@ TEST_F(WriteAheadTest, ARecordThatCannotTakeTheStartedEntryRefusesBeforeTheChip)
   EXPECT_EQ(lines[1]["board"], lines[0]["board"]);
   EXPECT_EQ(lines[1]["result"], "pass");
 
-  sim.swapBoard();
-  sim.swapBoard();  // a fresh, erased board
+  // A record that needs a page of a full disk.
+  SimProcess fresh(dir.file("fresh"), {"--processor", "20", "--state", dir.file("state")});
   disk.fill();
-  r = station.run(program(sim.link, disk.file("rec.jsonl"), {"--no-lock"}));
+  r = station.run(program(fresh.link, disk.file("full.jsonl"), {"--no-lock"}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, HasSubstr("could not be added to the record " + disk.file("rec.jsonl")));
-  EXPECT_EQ(r.err.find("Programming finished"), std::string::npos) << r.err;
-  sim.stop();
+  EXPECT_THAT(r.err, HasSubstr("could not be added to the record " + disk.file("full.jsonl")));
+  EXPECT_EQ(r.err.find("plan:"), std::string::npos) << r.err;
+  fresh.stop();
   const std::string chip = readFile(dir.file("state") + "/target.bin");
+  ASSERT_FALSE(chip.empty());
   EXPECT_EQ(chip.find_first_not_of('\xFF'), std::string::npos) << "the refused board's chip was changed";
   disk.unfill();
-  r = station.run({"settings"});
-  EXPECT_THAT(r.out, HasSubstr("42"));  // 42 was not used: the next board gets it
-  EXPECT_EQ(entries(readFile(disk.file("rec.jsonl"))).size(), 2u);
+  r = station.run(program(sim.link, disk.file("rec.jsonl"), {"--no-lock"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(entries(readFile(disk.file("rec.jsonl"))).back()["serial"], "07000042");  // 42 was not used
 }
 
 // kill -9 in the middle of a board: its started entry stays, `record` counts it as of unknown
@@ -123,7 +124,7 @@ TEST_F(WriteAheadTest, ALoopStartedAgainDoesNotProgramThePassedBoardOnTheCable) 
   ASSERT_TRUE(waitForText(station, "cli.err", "board already programmed (serial 07000041): take it off"))
       << station.read("cli.err");
   sim.swapBoard();  // taken off
-  ASSERT_TRUE(waitForText(station, "cli.err", "no board on the cable; waiting for the next one ..."));
+  ASSERT_TRUE(waitForText(station, "cli.err", "no board on the cable; waiting for the first one ..."));
   sim.swapBoard();  // the next one
   ASSERT_TRUE(waitForText(station, "cli.out", "board 1: serial 07000042: pass"));
   ::kill(cli, SIGINT);

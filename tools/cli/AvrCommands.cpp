@@ -30,6 +30,7 @@
 #include "production/BoardState.h"
 #include "production/Record.h"
 #include "link/ComRt.h"
+#include "link/PortMap.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -632,7 +633,10 @@ production::BoardStart boardStart(const AvrSession& s, const BoardOptions& o, co
   start.pool = o.store.pool;
   start.station = CoTypVar::BLPGNR;
   start.port = s.link.name();
-  start.device = absoluteDevicePath(portJson(s.link.name()).value("device", ""));
+  // Before the port was opened the device is the one its name stands for.
+  std::string device = portJson(s.link.name()).value("device", "");
+  if (device.empty()) device = isDevicePath(s.link.name()) ? s.link.name() : resolvePortName(s.link.name());
+  start.device = absoluteDevicePath(device);
   start.host = production::hostName();
   start.operatorName = o.operatorName.value_or("");
   start.image = s.imageName();

@@ -240,9 +240,23 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     bay.state.clear();
     line = bay.last;
   } else if (kind == "waiting") {
-    bay.state = e.value("for", "") == "removal"
-                    ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
-                    : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+    const std::string serial = e.value("serial", "");
+    if (e.value("already_programmed", false)) {
+      bay.state = say("board already programmed (serial " + serial + "): take it off",
+                      "Platine schon programmiert (Seriennummer " + serial + "): abnehmen");
+    } else if (e.value("still", false)) {
+      bay.state = say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
+    } else {
+      bay.state = e.value("for", "") == "removal"
+                      ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
+                      : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+    }
+    line = bay.state;
+  } else if (kind == "store_lost") {
+    bay.state = say("waiting for the store", "warte auf den Speicher");
+    line = bay.state + " (" + e.value("reason", "") + ")";
+  } else if (kind == "store_back") {
+    bay.state = say("the store answers again", "der Speicher antwortet wieder");
     line = bay.state;
   } else if (kind == "programmer_lost") {
     bay.state = say("the programmer does not answer", "der Programmer antwortet nicht");
@@ -259,7 +273,8 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     line = boardsSummaryText(bay.passed, bay.failed);
   }
   // The live view's rows show the board in hand; above them scroll only results and troubles.
-  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" || kind == "programmer_back";
+  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" ||
+                       kind == "programmer_back" || kind == "store_lost" || kind == "store_back";
   show(&bay, e, mode_ == Mode::Live && !scrolls ? std::string() : line);
 }
 
