@@ -160,12 +160,17 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
   // One record, every board of every bay and of the other run, each with its port and station;
   // no two boards that passed share a number.
   std::map<std::string, int> linesPerPort;
+  int startedLines = 0;
   std::set<std::string> numbers;
   int passed = 0;
   const std::string record = station.read("record.jsonl");
   size_t pos = 0;
   for (size_t end; (end = record.find('\n', pos)) != std::string::npos; pos = end + 1) {
     const Json line = Json::parse(record.substr(pos, end - pos));
+    if (line.value("entry", "") == "started") {
+      ++startedLines;
+      continue;
+    }
     const std::string port = line["port"];
     ++linesPerPort[port];
     EXPECT_EQ(line["station"], port == sim2.link ? 12 : 7) << line.dump();
@@ -179,6 +184,7 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
     }
   }
   EXPECT_EQ(linesPerPort, (std::map<std::string, int>{{sim1.link, 3}, {sim2.link, 3}, {sim3.link, 2}, {solo.link, 2}}));
+  EXPECT_EQ(startedLines, 10);  // every board's started line came before its result
   EXPECT_EQ(passed, 8);
 }
 
