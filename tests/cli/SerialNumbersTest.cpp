@@ -250,7 +250,9 @@ TEST_F(SerialRefusalTest, ALoopEndsAtTheFirstBoardWithoutANumber) {
       << r.out << r.err;
   EXPECT_THAT(r.err, HasSubstr("Serial number 1000000 is outside 0 .. 999999"));
   const std::string record = station.read("rec.jsonl");
-  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2) << record;
+  // Board 1's started and result lines, and the refused board's result line: it was never started.
+  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 3) << record;
+  EXPECT_EQ(record.find("\"entry\":\"started\""), record.rfind("\"entry\":\"started\"")) << record;
   EXPECT_THAT(record, HasSubstr("\"programmed_sha256\":null"));
 }
 

@@ -662,9 +662,10 @@ std::string startBoard(const AvrSession& s, BoardOptions& o, const std::optional
 // The started board's result entry; empty when it is kept, else why not.
 std::string finishBoard(const AvrSession& s, const TProgAvr& dlg, BoardOptions& o, const BoardResult& b,
                         const std::optional<std::string>& imageSha) {
-  if (!o.started) return {};
+  // A board refused before it could be started has a result line of its own.
+  if (!o.started && b.board.empty()) return {};
   production::BoardEnd end;
-  end.board = o.started->board;
+  end.board = o.started ? o.started->board : b.board;
   end.entry = recordEntry(s, dlg, b, o, imageSha);
   end.result = end.entry.value("result", "fail");
   end.reason = b.ok ? std::string() : b.info;
@@ -702,14 +703,18 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, Boa
     b.serial = dlg.LASTSERIAL;
   } else {
     dlg.CHIPCHANGED = false;
+    dlg.LASTSERIAL.clear();
     b.info = refusal;
     b.stop = true;
+    b.board = production::newBoardId();
     fail(refusal);
   }
   b.ms = clock.nowMs() - startMs;
+  const bool refused = b.stop;
   if (const std::string error = finishBoard(s, dlg, o, b, imageSha); !error.empty()) {
-    // A board the record does not know must not be followed by more.
-    fail(error);
+    // A board the record does not know must not be followed by more (a refused board's line
+    // failing after its refusal says nothing new).
+    if (!refused) fail(error);
     b.ok = false;
     b.stop = true;
   }
@@ -754,8 +759,7 @@ const std::set<std::string> kProgramSwitches{"--no-reload", "--no-erase", "--ver
 
 }  // namespace
 
-int checkProgramImage(std::vector<std::string> args) {
-  const Command& cmd = findCommand("program");
+int checkProgramImage(std::vector<std::string> args, const Command& cmd) {
   bool badRepeat = false;
   (void)takeRepeat(args, badRepeat);
   (void)takeDryRun(args);

@@ -16,6 +16,8 @@
 
 namespace vardo::cli {
 
+struct Command;
+
 struct BoardOutcome {
   bool ok = false;
   std::string serial;  // "" when the image has no serial-number area
@@ -60,8 +62,8 @@ std::string boardsSummaryText(int64_t passed, int64_t failed);
 
 // The checks of `program ARGS` that need no programmer (the options, the image, the processor,
 // the image fitting the chip), for gang to make once before its bays start: 0, else the exit code
-// with the reason told.
-int checkProgramImage(std::vector<std::string> args);
+// with the reason told (a usage error with the usage of `cmd`).
+int checkProgramImage(std::vector<std::string> args, const Command& cmd);
 
 // Whether the programmer on the port of the settings answers its synchronisation now (the link
 // open and closed around the question).

@@ -638,7 +638,7 @@ int runGang(std::vector<std::string> args) {
       }
     }
   }
-  if (const int code = checkProgramImage({passOn.begin() + 1, passOn.end()}); code != kExitOk) return code;
+  if (const int code = checkProgramImage({passOn.begin() + 1, passOn.end()}, cmd); code != kExitOk) return code;
   {
     ConsoleUi ui;
     const ConsoleUiScope scope(ui);
