@@ -25,7 +25,7 @@
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
 # false success, when a run could not be prepared, when a run without faults (the clean runs)
 # did not end good (a workflow that fails on a clean link says nothing about faults), when a
-# serial number was repeated, or when a board loop case did not end good.
+# serial number was repeated, or when a board loop case or a line case did not end good.
 #
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
@@ -43,6 +43,10 @@
 # Board loops (a table of their own; the figures are 0 repeated serial numbers and 0 miscounted
 # boards): `program --repeat 3` while the programmer is frozen for a while (8 s in --lean, else
 # 20 s) in the middle of a board, frozen for good, and with stdout `| head -1` (see loop_case).
+# The line's record (a table of its own; the figures are 0 repeated serial numbers, 0 boards
+# programmed twice and 0 passed lines whose chip does not hold their serial): a board loop
+# stopped and started again with its passed board on the cable (2 rounds in --lean, else 50), and
+# a record whose disk fills (see line_case).
 # Give-up times: `bench/faults.sh --give-up` measures how long each programmer command takes to
 # give up on a programmer that falls silent half way, one line per command.
 # Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
@@ -364,8 +368,8 @@ serial_case() {
 #   gone    the same, and it never comes back (--programmer-wait 3 ends the loop)
 #   pipe    stdout is `| head -1`: the loop's later lines meet a closed pipe, and the loop ends
 #           after the board whose line could not be written
-# Counted: serial numbers that stand on more than one line of the production record or twice in
-# the history, and miscounted boards (record lines beyond the boards the simulator had put on the
+# Counted: serial numbers that stand on more than one result line of the production record or
+# twice in the history, and miscounted boards (record lines beyond the boards the simulator had put on the
 # cable, and a summary that disagrees with the record). One line:
 #   loop CASE boards=B records=R sim-boards=S repeats=X miscounted=M rc=RC OUTCOME
 # OUTCOME is good, repeat, miscount, wrong-exit, crash or sanitizer.
@@ -410,13 +414,14 @@ loop_case() {
   wait "$sim" 2>/dev/null
   local rc records boards sim_boards repeats miscounted
   rc=$(cat "$dir/rc" 2>/dev/null || echo 99)
-  records=$(grep -c . "$station/record.jsonl" 2>/dev/null)
+  # The result lines: every board also has its started line before it.
+  records=$(grep -c '"result":' "$station/record.jsonl" 2>/dev/null)
   boards=$(sed -n 's/^boards \([0-9]*\):.*/\1/p' "$dir/cli.out")
   # With stdout closed the summary is not seen: the record is all there is.
   [[ $case == pipe ]] && boards=$records
   sim_boards=$(sed -n 's/.*boards so far: \([0-9]*\).*/\1/p' "$dir/sim.err" | tail -1)
   sim_boards=${sim_boards:-1}
-  repeats=$(( $(grep -o '"serial":"[0-9]*"' "$station/record.jsonl" 2>/dev/null | sort | uniq -d | wc -l) +
+  repeats=$(( $(grep '"result":' "$station/record.jsonl" 2>/dev/null | grep -o '"serial":"[0-9]*"' | sort | uniq -d | wc -l) +
     $(grep -ao 'SerNr : [0-9]*' "$station/HistoryW.TXT" 2>/dev/null | sort | uniq -d | wc -l) ))
   miscounted=$(( (records > sim_boards ? records - sim_boards : 0) + (${boards:-0} != records ? 1 : 0) ))
   local outcome=good
@@ -436,6 +441,112 @@ loop_case() {
   fi
   echo "loop $case boards=${boards:-0} records=$records sim-boards=$sim_boards repeats=$repeats miscounted=$miscounted rc=$rc $outcome"
   if [[ $outcome == good ]]; then
+    rm -rf "$dir"
+  else
+    echo "  kept: $dir"
+  fi
+}
+
+# ---- The line's record: faults.sh --line-case CASE ROUNDS --------------------------------------
+# A station's board loop (board.bin with a serial-number area at 64, paced simulator, --record),
+# an operator who takes each board off and puts the next one on when asked (also "take it off").
+#   restart    ROUNDS times: the loop is stopped with Ctrl-C after a board passed and started again
+#              with that board still on the cable; it must ask for the board to be taken off
+#   disk-full  the record lies on a 64 KiB tmpfs that is filled after the first board: the next
+#              board must be refused before its chip is touched (skipped without root)
+# Counted: repeated serial numbers (passed result lines), boards programmed twice (passed lines
+# beyond the boards the simulator put on the cable), passed lines whose chip does not hold their
+# serial (the last board's chip, read from the simulator's saved state). One line:
+#   line CASE passed=P sim-boards=S repeats=X twice=T untrue=U OUTCOME
+line_case() {
+  local case=$1 rounds=$2 dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-line.XXXXXX")
+  local station=$dir/station record skipped=
+  serial_station "$station"
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 4096; i++) printf "%c", (i * 7 + 3) % 256 }' >"$station/board.bin"
+  printf '\xA5\x55\xAA\x01' | dd of="$station/board.bin" bs=1 seek=64 conv=notrunc status=none
+  record=$station/record.jsonl
+  if [[ $case == disk-full ]]; then
+    mkdir -p "$dir/tmpfs"
+    if mount -t tmpfs -o size=64k,mode=0777 tmpfs "$dir/tmpfs" 2>/dev/null; then
+      record=$dir/tmpfs/record.jsonl
+    else
+      skipped="no tmpfs (needs root)"
+    fi
+  fi
+  "$SIM" --link "$dir/link" --processor 20 --pace --state "$dir/state" >"$dir/sim.out" 2>"$dir/sim.err" &
+  local sim=$! i
+  for i in $(seq 100); do [[ -e $dir/link ]] && break; sleep 0.05; done
+  local args=(program board.bin --format bin --processor 20 --port "$dir/link" --station 7 --repeat
+    --record "$record" --no-lock)
+  local round rc=0 off=0 on=0 n cli passes_before stopped
+  [[ -n $skipped ]] && rounds=0
+  for round in $(seq "$rounds"); do
+    (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli "${args[@]}" >"$dir/cli.out" 2>"$dir/cli.err"
+      echo $? >"$dir/rc") &
+    cli=$!
+    off=0 on=0 stopped=0
+    passes_before=$(grep -c '"result":"pass"' "$record" 2>/dev/null)
+    while kill -0 "$cli" 2>/dev/null; do
+      n=$(grep -cE 'take the board off|take it off' "$dir/cli.err" 2>/dev/null)
+      [[ ${n:-0} -gt $off ]] && { off=$n; kill -USR2 "$sim"; }
+      n=$(grep -c 'no board on the cable' "$dir/cli.err" 2>/dev/null)
+      [[ ${n:-0} -gt $on ]] && { on=$n; kill -USR2 "$sim"; }
+      # Stop after a board passed in this round, with the board on the cable (before the operator
+      # takes it off).
+      if [[ $(grep -c '"result":"pass"' "$record" 2>/dev/null) -gt ${passes_before:-0} ]]; then
+        if [[ $case == restart && $stopped == 0 ]]; then
+          pkill -INT -f -- "--port $dir/link" || true
+          stopped=1
+        elif [[ $case == disk-full ]] && [[ ! -e $dir/filled ]]; then
+          dd if=/dev/zero of="$dir/tmpfs/.filler" bs=4k 2>/dev/null
+          touch "$dir/filled"
+        fi
+      fi
+      sleep 0.05
+    done
+    wait "$cli"
+    rc=$(cat "$dir/rc" 2>/dev/null || echo 99)
+    # The next round starts with the passed board still on the cable: the loop must not program it.
+    [[ $case == disk-full ]] && break
+  done
+  kill -TERM "$sim" 2>/dev/null
+  wait "$sim" 2>/dev/null
+  local passed sim_boards repeats twice untrue last chip
+  passed=$(grep -c '"result":"pass"' "$record" 2>/dev/null)
+  sim_boards=$(sed -n 's/.*boards so far: \([0-9]*\).*/\1/p' "$dir/sim.err" | tail -1)
+  sim_boards=${sim_boards:-1}
+  repeats=$(grep '"result":"pass"' "$record" 2>/dev/null | grep -o '"serial":"[0-9]*"' | sort | uniq -d | wc -l)
+  twice=$((passed > sim_boards ? passed - sim_boards : 0))
+  last=$(grep '"result":"pass"' "$record" 2>/dev/null | tail -1 | grep -o '"serial":"[0-9]*"' | grep -o '[0-9]\{8\}')
+  chip=$(dd if="$dir/state/target.bin" bs=1 skip=68 count=8 status=none 2>/dev/null)
+  untrue=0
+  if [[ $case == disk-full ]]; then
+    # The board on the cable at the end is the refused one: its chip must be as it came.
+    [[ -n $(LC_ALL=C tr -d '\377' <"$dir/state/target.bin" 2>/dev/null | head -c 1) ]] && untrue=1
+  elif [[ -n $last && $chip != $'\xff\xff\xff\xff\xff\xff\xff\xff' && $last != "$chip" ]]; then
+    # The last passed board, when it is still on the cable, holds its serial.
+    untrue=1
+  fi
+  [[ $case == disk-full ]] && umount "$dir/tmpfs" 2>/dev/null
+  local outcome=good
+  if [[ -n $skipped ]]; then
+    outcome=skipped
+  elif grep -qE 'Sanitizer|runtime error:' "$dir/cli.err" "$dir/sim.err"; then
+    outcome=sanitizer
+  elif [[ $rc -ge 128 && $rc != 130 ]]; then
+    outcome=crash
+  elif [[ $repeats -gt 0 ]]; then
+    outcome=repeat
+  elif [[ $twice -gt 0 ]]; then
+    outcome=programmed-twice
+  elif [[ $untrue -gt 0 ]]; then
+    outcome=untrue-line
+  elif [[ $case == disk-full && ( $rc != 1 || $passed -lt 1 ) ]] || [[ $case == restart && $passed -lt 1 ]]; then
+    outcome=wrong-exit
+  fi
+  echo "line $case passed=${passed:-0} sim-boards=$sim_boards repeats=$repeats twice=$twice untrue=$untrue $outcome${skipped:+ ($skipped)}"
+  if [[ $outcome == good || $outcome == skipped ]]; then
     rm -rf "$dir"
   else
     echo "  kept: $dir"
@@ -506,6 +617,12 @@ fi
 if [[ ${1:-} == --loop-case ]]; then
   shift
   loop_case "$@"
+  exit 0
+fi
+
+if [[ ${1:-} == --line-case ]]; then
+  shift
+  line_case "$@"
   exit 0
 fi
 
@@ -604,9 +721,15 @@ LOOP_RESULTS=$(mktemp)
 trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS"' EXIT
 printf '%s\n' freeze gone pipe | sed "s/\$/ $FREEZE_S/" | xargs -P 3 -L 1 "$SELF" --loop-case >"$LOOP_RESULTS" &
 LOOPS_PID=$!
+LINE_ROUNDS=$([[ $LEAN == 1 ]] && echo 2 || echo 50)
+LINE_RESULTS=$(mktemp)
+trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS" "$LINE_RESULTS"' EXIT
+printf '%s\n' restart disk-full | sed "s/\$/ $LINE_ROUNDS/" | xargs -P 2 -L 1 "$SELF" --line-case >"$LINE_RESULTS" &
+LINES_PID=$!
 printf '%s\n' folder-full read-only damaged-counter two-stations | sed "s/\$/ $SERIAL_BOARDS/" |
   xargs -P 4 -L 1 "$SELF" --serial-case >"$SERIAL_RESULTS"
 wait "$LOOPS_PID"
+wait "$LINES_PID"
 
 # One line per run (and where a run that was not plainly good or told kept its files).
 [[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
@@ -656,6 +779,19 @@ awk '$1 == "loop" {
   repeats += $6; miscounted += $7
 }
 END { printf "board loops: repeated serial numbers %d, miscounted boards %d\n", repeats, miscounted }' "$LOOP_RESULTS"
+echo
+grep '^  kept' -B1 "$LINE_RESULTS" | grep -v '^--' >&2 || true
+awk '$1 == "line" {
+  if (!header++) {
+    printf "| line case | passed boards | boards put on | repeated serial numbers | programmed twice | untrue passed lines | outcome |\n"
+    printf "|---|---|---|---|---|---|---|\n"
+  }
+  for (i = 3; i <= 7; i++) sub(/^[a-z-]+=/, "", $i)
+  outcome = $8; for (i = 9; i <= NF; i++) outcome = outcome " " $i
+  printf "| %s | %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7, outcome
+  repeats += $5; twice += $6; untrue += $7
+}
+END { printf "line cases: repeated serial numbers %d, boards programmed twice %d, untrue passed lines %d\n", repeats, twice, untrue }' "$LINE_RESULTS"
 # Runs without faults must succeed, and every run must have been prepared.
 bad_runs=$(awk '!/^  / && (($2 == "clean" && $4 != "good") || $4 == "setup-failed")' "$RESULTS")
 if [[ -n $bad_runs ]]; then
@@ -664,4 +800,5 @@ if [[ -n $bad_runs ]]; then
 fi
 [[ -z $bad_runs ]] && ! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
   [[ $(grep -c ' good$' "$LOOP_RESULTS") == 3 ]] &&
+  [[ $(grep -cE ' (good|skipped .*)$' "$LINE_RESULTS") == 2 ]] &&
   ! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"

@@ -10,6 +10,7 @@
 #include "settings/SerialNumbers.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,9 @@ namespace {
 std::string say(const std::string& en, const std::string& de) {
   return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
 }
+
+// Free room a record's disk must have before a board begins: its two lines with a margin.
+constexpr uint64_t kRecordRoom = 16 * 1024;
 
 class FolderStore final : public Store {
  public:
@@ -43,6 +47,7 @@ class FolderStore final : public Store {
   std::string begin(const BoardStart& start, std::optional<int32_t>& number, bool& unreachable) override {
     unreachable = false;
     number.reset();
+    if (std::string refusal = roomForBoard(); !refusal.empty()) return refusal;
     if (start.serialArea) {
       if (std::string refusal = CoTypVar::reserveSerialNumber(); !refusal.empty()) return refusal;
       number = CoTypVar::reservedSerialNumber();
@@ -70,6 +75,22 @@ class FolderStore final : public Store {
   std::string setNext(int32_t number, bool) override {
     CoTypVar::setSerialNumberByHand(number);
     return {};
+  }
+
+  // The started line may still fit in the last block of the file while the result line would
+  // not: a board begins only when its disk has room for both lines and then some.
+  std::string roomForBoard() const {
+    if (record_.empty()) return {};
+    const size_t slash = record_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : record_.substr(0, slash);
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return {};  // the append itself will tell
+    const uint64_t room = uint64_t(fs.f_bavail) * fs.f_frsize;
+    if (room >= kRecordRoom) return {};
+    return say("the record " + record_ + " has no room for the lines of another board (" + std::to_string(room) +
+                   " bytes free on its disk)",
+               "das Protokoll " + record_ + " hat keinen Platz fuer die Zeilen einer weiteren Platine (" +
+                   std::to_string(room) + " Bytes frei auf seinem Datentraeger)");
   }
 
   std::string readEntries(const std::optional<std::string>& since, RecordReader& reader) override {

@@ -76,7 +76,7 @@ TEST_F(WriteAheadTest, ARecordThatCannotTakeTheStartedEntryRefusesBeforeTheChip)
   disk.fill();
   r = station.run(program(fresh.link, disk.file("full.jsonl"), {"--no-lock"}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, HasSubstr("could not be added to the record " + disk.file("full.jsonl")));
+  EXPECT_THAT(r.err, HasSubstr("the record " + disk.file("full.jsonl") + " has no room for the lines of another board"));
   EXPECT_EQ(r.err.find("plan:"), std::string::npos) << r.err;
   fresh.stop();
   const std::string chip = readFile(dir.file("state") + "/target.bin");
