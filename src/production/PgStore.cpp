@@ -19,25 +19,36 @@ std::string say(const std::string& en, const std::string& de) {
 }
 
 // A reservation is one statement, so one transaction: the pool's row is locked by the UPDATE
-// until the board's row is in.
+// until the board's row is in. Its commit does not wait for the disk: the pool's row would stay
+// locked for the whole flush, and the stations of a line would take their numbers one flush
+// after the other. kConfirm makes it durable instead, in a commit of its own that shares its
+// flush with those of the other stations.
 constexpr const char* kReserve =
-    "WITH taken AS (UPDATE vardo.pools SET next = next + 1 WHERE name = $1 AND next <= 999999"
+    "WITH quick AS (SELECT set_config('synchronous_commit', 'off', true)),"
+    " taken AS (UPDATE vardo.pools SET next = next + 1 WHERE name = $1 AND next <= 999999"
     " RETURNING next - 1 AS number) "
     "INSERT INTO vardo.boards (board, pool, number, serial, station, port, device, host, operator, image,"
     " image_sha256, started) "
     "SELECT $2, $1, taken.number, to_char($3::integer, 'FM00') || to_char(taken.number, 'FM000000'),"
-    " $3::integer, $4, $5, $6, $7, $8, $9, coalesce(nullif($10::text, '')::timestamptz, now()) FROM taken "
+    " $3::integer, $4, $5, $6, $7, $8, $9, coalesce(nullif($10::text, '')::timestamptz, now()) FROM taken, quick "
     "RETURNING number";
+// A commit that waits for the disk: the WAL is flushed past it, so past the board's reservation
+// too. No row: the reservation went with a server that stopped before it reached the disk.
+constexpr const char* kConfirm = "UPDATE vardo.boards SET started = started WHERE board = $1 RETURNING number";
 // A board whose image has no serial-number area takes no number.
 constexpr const char* kStart =
     "INSERT INTO vardo.boards (board, pool, station, port, device, host, operator, image, image_sha256, started) "
     "VALUES ($2, $1, $3::integer, $4, $5, $6, $7, $8, $9, coalesce(nullif($10::text, '')::timestamptz, now()))";
-// The result, also of a board whose row is missing (delivered from the spool after the row was
-// lost to a restored backup): written once per board whatever comes twice.
+// The result of a board: the same values whenever it comes again (from the spool).
 constexpr const char* kFinish =
+    "UPDATE vardo.boards SET finished = $2::timestamptz, result = $3, reason = nullif($4::text, ''), entry = $5::jsonb "
+    "WHERE board = $1 RETURNING id";
+// The result of a board whose row is missing (the database was restored from a backup older
+// than the board): its row is made from the result.
+constexpr const char* kFinishUnknown =
     "INSERT INTO vardo.boards AS b (board, pool, number, serial, station, started, finished, result, reason, entry) "
-    "VALUES ($1, $2, $3::integer, $4, $5::integer, $6::timestamptz, $6::timestamptz, $7, nullif($8::text, ''),"
-    " $9::jsonb) "
+    "VALUES ($1, $6, $7::integer, $8, $9::integer, $2::timestamptz, $2::timestamptz, $3, nullif($4::text, ''),"
+    " $5::jsonb) "
     "ON CONFLICT (board) DO UPDATE SET finished = excluded.finished, result = excluded.result,"
     " reason = excluded.reason, entry = excluded.entry";
 constexpr const char* kPoolNext = "SELECT next FROM vardo.pools WHERE name = $1";
@@ -63,8 +74,6 @@ constexpr const char* kEntries =
     ") e ORDER BY at, id, kind";
 
 const std::string kNoNumberUniqueViolation = "boards_number_once";
-
-std::string numberText(const std::optional<int32_t>& n) { return n ? std::to_string(*n) : std::string(); }
 
 class PgStore final : public Store {
  public:
@@ -139,17 +148,17 @@ Json PgStore::spoolLine(const BoardEnd& end) const {
 
 PgResult PgStore::deliver(const Json& line, Deadline deadline) {
   const Json& entry = line["entry"];
-  const std::optional<int32_t> number =
-      line["number"].is_number_integer() ? std::optional<int32_t>(line["number"].get<int32_t>()) : std::nullopt;
+  std::vector<Param> params{line.value("board", ""), line.value("finished", utcTimeText()), line.value("result", ""),
+                            line.value("reason", ""), entry.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  PgResult r = statement("finish", kFinish, params, deadline);
+  if (!r.ok() || r.rows() == 1) return r;
   const auto station = entry.find("station");
   const auto serial = entry.find("serial");
-  return statement("finish", kFinish,
-                   {line.value("board", ""), line.value("pool", pool_), number ? Param(numberText(number)) : Param(),
-                    serial != entry.end() && serial->is_string() ? Param(serial->get<std::string>()) : Param(),
-                    std::to_string(station != entry.end() && station->is_number_integer() ? station->get<int>() : 0),
-                    line.value("finished", utcTimeText()), line.value("result", ""), line.value("reason", ""),
-                    entry.dump(-1, ' ', false, Json::error_handler_t::replace)},
-                   deadline);
+  params.push_back(line.value("pool", pool_));
+  params.push_back(line["number"].is_number_integer() ? Param(std::to_string(line["number"].get<int64_t>())) : Param());
+  params.push_back(serial != entry.end() && serial->is_string() ? Param(serial->get<std::string>()) : Param());
+  params.push_back(std::to_string(station != entry.end() && station->is_number_integer() ? station->get<int>() : 0));
+  return statement("finish-unknown", kFinishUnknown, params, deadline);
 }
 
 // The results waiting in the spool go first: the line learns what happened to earlier boards
@@ -260,6 +269,19 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
       return conn_.failureText(made);
     }
     created = true;
+  }
+
+  if (start.serialArea) {
+    const PgResult durable = statement("confirm", kConfirm, {start.board}, deadline);
+    if (!durable.ok() || durable.rows() != 1) {
+      number.reset();
+      unreachable = true;
+      return durable.ok() ? conn_.failureText(PgResult::failure(
+                                say("the server restarted before the reservation was on its disk",
+                                    "der Server startete neu, bevor die Reservierung auf seiner Platte war"),
+                                true))
+                          : conn_.failureText(durable);
+    }
   }
 
   if (!recordPath_.empty() && !appendRecord(recordPath_, startedEntry(start, number), why)) {

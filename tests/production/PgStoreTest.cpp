@@ -175,14 +175,22 @@ TEST_F(PgStoreTest, AServerStoppedWithABoardInHandGetsItsResultAtTheNextBoard) {
   EXPECT_EQ(begun(*st, second), n + 1);
   EXPECT_EQ(folder.read("StoreSpool.jsonl"), "");
   EXPECT_EQ(query("SELECT result FROM vardo.boards WHERE board = '" + first.board + "'"), "pass");
-  // Delivering the same result again changes nothing.
-  std::string error;
-  ASSERT_TRUE(spoolResult(Json{{"store", maskedConninfo(conninfo)}, {"pool", "default"}, {"board", first.board},
-                               {"result", "pass"}, {"reason", ""}, {"number", n}, {"finished", utcTimeText()},
-                               {"entry", result(first, n).entry}},
-                          error));
+  // Delivering the same result again changes nothing; a result whose board the database lost
+  // (restored from an older backup) brings its row back.
+  auto spooled = [&](const BoardStart& s, int32_t number) {
+    std::string error;
+    EXPECT_TRUE(spoolResult(Json{{"store", maskedConninfo(conninfo)}, {"pool", "default"}, {"board", s.board},
+                                 {"result", "pass"}, {"reason", ""}, {"number", number}, {"finished", utcTimeText()},
+                                 {"entry", result(s, number).entry}},
+                            error));
+  };
+  spooled(first, n);
+  const BoardStart lost = board();
+  spooled(lost, 17);
   EXPECT_EQ(st->check(), "");
-  EXPECT_EQ(query("SELECT count(*), count(result) FROM vardo.boards"), "2|1");
+  EXPECT_EQ(query("SELECT count(*), count(result) FROM vardo.boards"), "3|2");
+  EXPECT_EQ(query("SELECT number, serial, station, result FROM vardo.boards WHERE board = '" + lost.board + "'"),
+            "17|07000017|7|pass");
   EXPECT_EQ(folder.read("StoreSpool.jsonl"), "");
 }
 
