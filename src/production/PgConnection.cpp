@@ -316,27 +316,15 @@ PgResult PgConnection::run(const std::function<int(PGconn*)>& send, Deadline dea
     }
     PGresult* raw = PQgetResult(conn_);
     if (!raw) break;
-    PgResult r;
-    r.result_.reset(raw, PQclear);
-    const ExecStatusType status = PQresultStatus(raw);
-    if (status == PGRES_SINGLE_TUPLE) {
-      r.ok_ = true;
+    const PgResult r = resultOf(raw);
+    if (PQresultStatus(raw) == PGRES_SINGLE_TUPLE) {
       if (row && !failed) row(r);
       deadline = Clock::now() + timeout_;
       continue;
     }
     if (failed) continue;  // the first error is the one that counts
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-      r.ok_ = true;
-      outcome = r;
-      continue;
-    }
-    const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
-    r.sqlstate_ = state ? state : "";
-    r.message_ = withoutSecrets(oneLine(PQresultErrorMessage(raw)), conninfo_);
-    r.lost_ = PQstatus(conn_) == CONNECTION_BAD || lostState(r.sqlstate_);
     outcome = r;
-    failed = true;
+    failed = !outcome.ok();
   }
   if (PQstatus(conn_) == CONNECTION_BAD) {
     if (!failed) return lostConnection();
@@ -346,6 +334,21 @@ PgResult PgConnection::run(const std::function<int(PGconn*)>& send, Deadline dea
     close();
   }
   return outcome;
+}
+
+PgResult PgConnection::resultOf(PGresult* raw) {
+  PgResult r;
+  r.result_.reset(raw, PQclear);
+  const ExecStatusType status = PQresultStatus(raw);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+    r.ok_ = true;
+    return r;
+  }
+  const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+  r.sqlstate_ = state ? state : "";
+  r.message_ = withoutSecrets(oneLine(PQresultErrorMessage(raw)), conninfo_);
+  r.lost_ = PQstatus(conn_) == CONNECTION_BAD || lostState(r.sqlstate_);
+  return r;
 }
 
 namespace {
@@ -366,19 +369,77 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<Param>& pa
   }, deadline, false, {});
 }
 
+PgResult PgConnection::prepare(const std::string& name, const std::string& sql, size_t params, Deadline deadline) {
+  if (prepared_.count(name)) return PgResult::success();
+  PgResult prepared = run([&](PGconn* c) {
+    return PQsendPrepare(c, name.c_str(), sql.c_str(), static_cast<int>(params), nullptr);
+  }, deadline, false, {});
+  if (prepared.ok()) prepared_.insert(name);
+  return prepared;
+}
+
 PgResult PgConnection::execPrepared(const std::string& name, const std::string& sql, const std::vector<Param>& params,
                                     Deadline deadline) {
-  if (!prepared_.count(name)) {
-    const PgResult prepared = run([&](PGconn* c) {
-      return PQsendPrepare(c, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr);
-    }, deadline, false, {});
-    if (!prepared.ok()) return prepared;
-    prepared_.insert(name);
-  }
+  if (PgResult prepared = prepare(name, sql, params.size(), deadline); !prepared.ok()) return prepared;
   const std::vector<const char*> values = paramPointers(params);
   return run([&](PGconn* c) {
     return PQsendQueryPrepared(c, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
   }, deadline, false, {});
+}
+
+std::vector<PgResult> PgConnection::pipeline(const std::vector<Prepared>& statements, Deadline deadline) {
+  std::vector<PgResult> results(statements.size());
+  auto allFailed = [&](const PgResult& why) {
+    std::fill(results.begin(), results.end(), why);
+    return results;
+  };
+  for (const Prepared& p : statements) {
+    if (PgResult prepared = prepare(p.name, p.sql, p.params.size(), deadline); !prepared.ok()) return allFailed(prepared);
+  }
+  if (!conn_ || !PQenterPipelineMode(conn_)) return allFailed(lostConnection());
+  for (const Prepared& p : statements) {
+    const std::vector<const char*> values = paramPointers(p.params);
+    if (!PQsendQueryPrepared(conn_, p.name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                             0) ||
+        !PQpipelineSync(conn_)) {
+      return allFailed(lostConnection());
+    }
+  }
+  const int socket = PQsocket(conn_);
+  for (int f; (f = PQflush(conn_)) != 0;) {
+    if (f < 0) return allFailed(lostConnection());
+    if (!waitFor(socket, POLLIN | POLLOUT, deadline)) return allFailed(timedOut());
+    if (!PQconsumeInput(conn_)) return allFailed(lostConnection());
+  }
+  // Each statement's results, then the end of its transaction (PGRES_PIPELINE_SYNC).
+  std::vector<bool> answered(statements.size(), false);
+  for (size_t at = 0; at < statements.size();) {
+    while (PQisBusy(conn_)) {
+      if (!waitFor(socket, POLLIN, deadline)) return allFailed(timedOut());
+      if (!PQconsumeInput(conn_)) return allFailed(lostConnection());
+    }
+    PGresult* raw = PQgetResult(conn_);
+    if (!raw) continue;  // the end of one statement's results
+    if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+      PQclear(raw);
+      ++at;
+      continue;
+    }
+    if (answered[at] && !results[at].ok()) {
+      PQclear(raw);  // the first error is the one that counts
+      continue;
+    }
+    results[at] = resultOf(raw);
+    answered[at] = true;
+  }
+  PQexitPipelineMode(conn_);
+  for (const PgResult& r : results) {
+    if (r.lost()) {
+      close();
+      break;
+    }
+  }
+  return results;
 }
 
 PgResult PgConnection::stream(const std::string& sql, const std::vector<Param>& params,

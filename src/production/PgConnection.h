@@ -68,6 +68,14 @@ class PgConnection {
   // The statement prepared once per connection under `name`, then executed.
   PgResult execPrepared(const std::string& name, const std::string& sql, const std::vector<Param>& params,
                         Deadline deadline);
+  // Prepared statements, each a transaction of its own, sent together and answered in one round
+  // trip (libpq's pipeline mode); their results in order. A statement runs whatever became of the
+  // one before it.
+  struct Prepared {
+    std::string name, sql;
+    std::vector<Param> params;
+  };
+  std::vector<PgResult> pipeline(const std::vector<Prepared>& statements, Deadline deadline);
   // Rows one at a time (libpq's single-row mode), each to `row`; the server may take up to
   // timeout() for each row, so a long record streams as long as it keeps coming.
   PgResult stream(const std::string& sql, const std::vector<Param>& params,
@@ -94,6 +102,9 @@ class PgConnection {
  private:
   PgResult run(const std::function<int(PGconn*)>& send, Deadline deadline, bool singleRow,
                const std::function<void(const PgResult&)>& row);
+  PgResult prepare(const std::string& name, const std::string& sql, size_t params, Deadline deadline);
+  // The result `raw` of a statement (taken over), with the error fields of a failure.
+  PgResult resultOf(PGresult* raw);
   PgResult timedOut();
   PgResult lostConnection();
   void noteWhere();

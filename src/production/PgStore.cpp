@@ -102,6 +102,7 @@ class PgStore final : public Store {
  private:
   PgResult ready(Deadline deadline);
   PgResult statement(const char* name, const char* sql, const std::vector<Param>& params, Deadline deadline);
+  std::vector<PgResult> statements(const std::vector<PgConnection::Prepared>& list, Deadline deadline);
   bool deliverWaiting(Deadline deadline, std::string& why, bool& unreachable);
   PgResult deliver(const Json& line, Deadline deadline);
   Json spoolLine(const BoardEnd& end) const;
@@ -137,6 +138,16 @@ PgResult PgStore::statement(const char* name, const char* sql, const std::vector
     if (PgResult r = ready(deadline); !r.ok()) return r;
     PgResult r = conn_.execPrepared(name, sql, params, deadline);
     if (r.ok() || !r.lost() || fresh || attempt > 0) return r;
+  }
+}
+
+// Several statements in one round trip, each its own transaction; replaced once like statement().
+std::vector<PgResult> PgStore::statements(const std::vector<PgConnection::Prepared>& list, Deadline deadline) {
+  for (int attempt = 0;; ++attempt) {
+    const bool fresh = !(conn_.isOpen() && schemaKnown_);
+    if (PgResult r = ready(deadline); !r.ok()) return std::vector<PgResult>(list.size(), r);
+    std::vector<PgResult> results = conn_.pipeline(list, deadline);
+    if (results[0].ok() || !results[0].lost() || fresh || attempt > 0) return results;
   }
 }
 
@@ -223,9 +234,18 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
   const std::vector<Param> params{pool_, start.board, std::to_string(start.station), start.port, start.device,
                                   start.host, start.operatorName, start.image, start.imageSha256, start.time};
   bool created = false;
+  PgResult durable;
   for (;;) {
-    PgResult r = start.serialArea ? statement("reserve", kReserve, params, deadline)
-                                  : statement("start", kStart, params, deadline);
+    PgResult r;
+    if (start.serialArea) {
+      // The reservation and the commit that makes it durable in one round trip.
+      const std::vector<PgResult> both =
+          statements({{"reserve", kReserve, params}, {"confirm", kConfirm, {start.board}}}, deadline);
+      r = both[0];
+      durable = both[1];
+    } else {
+      r = statement("start", kStart, params, deadline);
+    }
     const bool poolMissing = r.sqlstate() == "23503" || (r.ok() && start.serialArea && r.rows() == 0);
     if (r.ok() && !poolMissing) {
       if (start.serialArea) number = std::stoi(r.text(0, 0));
@@ -240,6 +260,7 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
       const PgResult known = statement("board-number", kBoardNumber, {start.board}, deadline);
       if (!known.ok() || known.rows() != 1) return conn_.failureText(known.ok() ? r : known);
       if (!known.isNull(0, 0)) number = std::stoi(known.text(0, 0));
+      durable = statement("confirm", kConfirm, {start.board}, deadline);
       break;
     }
     if (!poolMissing) {
@@ -272,7 +293,6 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
   }
 
   if (start.serialArea) {
-    const PgResult durable = statement("confirm", kConfirm, {start.board}, deadline);
     if (!durable.ok() || durable.rows() != 1) {
       number.reset();
       unreachable = true;

@@ -177,11 +177,11 @@ TEST_F(PgStoreTest, AServerStoppedWithABoardInHandGetsItsResultAtTheNextBoard) {
   EXPECT_EQ(query("SELECT result FROM vardo.boards WHERE board = '" + first.board + "'"), "pass");
   // Delivering the same result again changes nothing; a result whose board the database lost
   // (restored from an older backup) brings its row back.
-  auto spooled = [&](const BoardStart& s, int32_t number) {
+  auto spooled = [&](const BoardStart& s, int32_t given) {
     std::string error;
     EXPECT_TRUE(spoolResult(Json{{"store", maskedConninfo(conninfo)}, {"pool", "default"}, {"board", s.board},
-                                 {"result", "pass"}, {"reason", ""}, {"number", number}, {"finished", utcTimeText()},
-                                 {"entry", result(s, number).entry}},
+                                 {"result", "pass"}, {"reason", ""}, {"number", given}, {"finished", utcTimeText()},
+                                 {"entry", result(s, given).entry}},
                             error));
   };
   spooled(first, n);
