@@ -12,6 +12,7 @@ AppWindows::AppWindows() {
   // not made; the AVR dialogs come as one group at the place of TVerifyAvr (TFSetBlSerNr, last in
   // the definition, has no state that depends on the order).
   avr = std::make_unique<AvrDialogs>();
+  avr->ProgAvr.followLineStore = true;  // the desktop program's runs keep to the line settings
   ShowRom = std::make_unique<TShowRom>();
   HelpProgKabel = std::make_unique<THelpProgKabel>();
   FFlashSave = std::make_unique<TFFlashSave>();

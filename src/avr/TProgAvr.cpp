@@ -31,6 +31,7 @@ void TProgAvr::FORMACTIVATE() {
   LSerienNr.visible = hasArea;
   LSerienNrDP.visible = hasArea;
   LSerNr.visible = hasArea;
+  if (followLineStore) openLineStore();
   ui().refresh(*this);
 }
 
@@ -177,7 +178,12 @@ bool TProgAvr::reserveSerialNumber() {
 
 void TProgAvr::showNextSerialNumber() {
   CoTypVar::followFileSerialNumber();
-  LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
+  int32_t next = BLSERNR;
+  // A line's database holds the numbers: its pool's next one is the one a board gets.
+  if (store_ && line_ && !line_->conninfo.empty()) {
+    if (const auto n = store_->pool().next) next = *n;
+  }
+  LSerNr.caption = MRGSERNR(next, BLPGNR);
 }
 
 void TProgAvr::BTNPROGAVRCLICK() {
@@ -190,9 +196,13 @@ void TProgAvr::BTNPROGAVRCLICK() {
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
   const bool reload = reloadWanted();
-  // Before any command reaches the programmer: an image with a serial-number area has its
-  // number reserved, or the run does not start.
-  if (TSTBLSERPATCHPOS() > 0 && !reserveSerialNumber()) return;
+  // Before any command reaches the programmer: the board is begun in the line's store, and an
+  // image with a serial-number area has its number reserved, or the run does not start.
+  if (store_ && !beginLineBoard()) return;
+  if (TSTBLSERPATCHPOS() > 0 && !reserveSerialNumber()) {
+    if (store_) finishLineBoard();
+    return;
+  }
   ComRt::OPENCOM(AKTPORT, BAUD);
   setRunning(true);
   ui().setBusyCursor(true);
@@ -227,6 +237,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
       CoTypVar::returnSerialNumber();
     }
   }
+  if (store_) finishLineBoard();
   if (LSerNr.visible) showNextSerialNumber();
   ui().setBusyCursor(false);
   setRunning(false);

@@ -6,10 +6,14 @@
 // Opens and closes the link around each run and each reset button.
 #include "avr/AvrControls.h"
 #include "avr/ChipWalk.h"
+#include "production/Store.h"
+#include "production/StoreFile.h"
 #include "ui/Ui.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace vardo {
@@ -71,6 +75,13 @@ class TProgAvr : public Window {
   // The first difference the last run's verify found.
   avr::ChipDifference FIRSTDIFF;
 
+  // The desktop program's runs follow the line settings of the program folder (LineStore.txt):
+  // each board is begun in the store they name (its serial number and its started entry) before
+  // any device command, and its result entry is written after. vardo-cli keeps its own boards.
+  bool followLineStore = false;
+  // The store and pool of the line settings; hidden without them.
+  avr::Label LStore{"", colours::Default, colours::Black, false};
+
   void FORMSHOW();
   void FORMACTIVATE();
   void SHOWAVRDATA();
@@ -122,6 +133,16 @@ class TProgAvr : public Window {
   // reason in an error box and the info line) when none can be reserved.
   bool reserveSerialNumber();
   void showNextSerialNumber();
+  // The line settings read at activation, and the store they name.
+  std::optional<production::LineStore> line_;
+  std::unique_ptr<production::Store> store_;
+  std::optional<production::BoardStart> started_;
+  std::optional<int32_t> startedNumber_;
+  void openLineStore();
+  // Begins the board in the line's store; false (with the reason shown) when it must not be
+  // touched.
+  bool beginLineBoard();
+  void finishLineBoard();
   // The step whose command the programmer did not answer (German key of the message table),
   // named after the error line; empty when none.
   std::string unconfirmedStep_;

@@ -52,6 +52,10 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   grid->addLayout(serRow, row, 2);
   grid->setColumnStretch(2, 1);
   layout->addLayout(grid);
+  // The line's store and pool, when the line settings name one.
+  store_ = new QLabel(this);
+  store_->setWordWrap(true);
+  layout->addWidget(store_);
 
   auto* infoRow = new QHBoxLayout;
   labelInfo_ = new QLabel(this);
@@ -129,6 +133,7 @@ void TProgAvrView::syncFromState() {
   avr::syncLabel(serienNr_, window_.LSerienNr);
   avr::syncLabel(serienNrDP_, window_.LSerienNrDP);
   avr::syncLabel(serNr_, window_.LSerNr);
+  avr::syncLabel(store_, window_.LStore);
   avr::syncButton(setSerNr_, window_.BtnSetSerNr);
   avr::syncCheckBox(reload_, window_.CBReloadFile);
   avr::syncCheckBox(erase_, window_.ChErase);

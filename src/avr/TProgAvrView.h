@@ -30,7 +30,7 @@ class TProgAvrView : public QDialog, public WindowView {
   TProgAvr& window_;
   QLabel *labelFName_, *labelProz_, *labelProzSize_, *labelAnzData_, *labelDataInfo_, *labelInfo_;
   QLabel *fName_, *proz_, *prozSize_, *anzData_, *dataInfo_, *info_;
-  QLabel *serienNr_, *serienNrDP_, *serNr_;
+  QLabel *serienNr_, *serienNrDP_, *serNr_, *store_;
   QPushButton* setSerNr_;
   QCheckBox *reload_, *erase_, *verify_, *setLock_, *reset_;
   QPushButton *progAvr_, *res_, *resetOn_, *progCancel_, *beenden_;

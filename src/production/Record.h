@@ -35,11 +35,14 @@ struct ImageCount {
   int64_t boards = 0, passed = 0, failed = 0;
 };
 
-// Consecutive serial numbers of one station: first .. last, and the numbers missing inside.
+// The serial numbers of one station's passed boards: first .. last, how many, and the numbers
+// inside that no passed board carries (failed boards, boards of unknown outcome, numbers never
+// used), as "07000045" or "07000050 .. 07000052".
 struct SerialRange {
   int32_t station = 0;
   std::string first, last;
   int64_t count = 0;
+  std::vector<std::string> gaps;
 };
 
 struct Repeat {
@@ -72,6 +75,9 @@ class RecordReader {
   void addUnreadable(int64_t line) { summary_.unreadable.push_back(line); }
   RecordSummary summary() const;
 
+  // When set, every entry given to add() is kept here too (vardo-cli record --export).
+  std::vector<Json>* keep = nullptr;
+
  private:
   struct Started {
     Json entry;
@@ -80,9 +86,12 @@ class RecordReader {
   RecordSummary summary_;
   std::map<std::string, Started> open_;             // board id -> started entry without result yet
   std::map<std::string, std::vector<int64_t>> passedSerials_;  // serial text -> lines
+  std::map<std::string, int32_t> stations_;                     // serial text -> station
 };
 
-// Reads the record file at `path`; false with `error` when it cannot be read.
-bool readRecordFile(const std::string& path, RecordSummary& out, std::string& error);
+// Feeds the record file at `path` to `reader` (with `since`, only the entries of that time,
+// ISO 8601 in UTC, and later); false with `error` when it cannot be read.
+bool readRecordFile(const std::string& path, RecordReader& reader, std::string& error,
+                    const std::optional<std::string>& since = std::nullopt);
 
 }  // namespace vardo::production

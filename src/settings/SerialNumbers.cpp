@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vardo::CoTypVar {
 namespace {
@@ -30,6 +31,8 @@ std::optional<int32_t> inFile;
 bool byHand = false;
 // The number reserveSerialNumber handed out, until it is used or returned.
 std::optional<int32_t> outstanding;
+// The outstanding number came from elsewhere (takeSerialNumber): the file's counter is not its.
+bool fromElsewhere = false;
 
 bool setByHand() { return byHand || !inFile || BLSERNR != *inFile; }
 
@@ -192,6 +195,7 @@ void serialNumberSaved() { inFile = BLSERNR; }
 
 std::string reserveSerialNumber() {
   if (outstanding) return {};
+  fromElsewhere = false;
   if (BLPGNR < 1 || BLPGNR > MAXBLPGNR) return stationOutOfRangeText(BLPGNR);
   const std::string path = settingsPath();
   struct stat st {};
@@ -217,9 +221,16 @@ std::string reserveSerialNumber() {
   return {};
 }
 
+void takeSerialNumber(int32_t number) {
+  outstanding = number;
+  fromElsewhere = true;
+  BLSERNR = number;
+}
+
 std::optional<int32_t> reservedSerialNumber() { return outstanding; }
 
 void serialNumberUsed() {
+  fromElsewhere = false;
   if (!outstanding) return;
   BLSERNR = *outstanding + 1;
   outstanding.reset();
@@ -228,6 +239,7 @@ void serialNumberUsed() {
 void returnSerialNumber() {
   const std::optional<int32_t> number = outstanding;
   outstanding.reset();
+  if (std::exchange(fromElsewhere, false)) return;
   if (!number || BLSERNR != *number) return;
   const SettingsFileLock lock;
   if (lock.held() && serialCounterInFile() == *number + 1 && writeCounter(*number) == 0) {
@@ -270,6 +282,7 @@ void resetSerialNumbers() {
   inFile.reset();
   byHand = false;
   outstanding.reset();
+  fromElsewhere = false;
 }
 
 }  // namespace vardo::CoTypVar

@@ -39,6 +39,10 @@ class SettingsFileLock {
 // or serial number out of range); nothing was reserved then. A reservation still outstanding is
 // kept: the same number again.
 std::string reserveSerialNumber();
+// A number reserved elsewhere (the line's database) for the chip about to be programmed:
+// BLSERNR := `number`, outstanding as if reserveSerialNumber had taken it. It never goes back
+// to the settings file.
+void takeSerialNumber(int32_t number);
 // The number reserved and neither used nor given back yet.
 std::optional<int32_t> reservedSerialNumber();
 // The reserved number is in a chip now: BLSERNR := the one after it; the reservation ends.

@@ -29,6 +29,12 @@ std::string serialImage() {
   return s;
 }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) out.push_back(text.substr(at, end - at));
+  return out;
+}
+
 size_t countOf(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
@@ -78,7 +84,11 @@ TEST_F(BoardLoopTest, AProgrammerFrozenInARunFailsThatBoardOnceAndKeepsItsSerial
   EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
   EXPECT_THAT(r.err, HasSubstr("the board keeps its serial number"));
   EXPECT_EQ(countOf(station.read("HistoryW.TXT"), "\n"), 1u);
-  const std::string record = station.read("record.jsonl");
+  // The result lines (each board also has its started line before it).
+  std::string record;
+  for (const std::string& line : lines(station.read("record.jsonl"))) {
+    if (line.find("\"result\":") != std::string::npos) record += line + "\n";
+  }
   EXPECT_EQ(countOf(record, "\"serial\":\"07000041\""), 1u) << record;
   EXPECT_EQ(countOf(record, "\"serial\":\"07000042\""), 1u) << record;
 }
@@ -216,7 +226,9 @@ TEST_F(BoardLoopTest, ClosedOrFullOutputFailsTheCommandButNeverBreaksARun) {
                              {program, true},
                              {program, true}};
   cases[4].args.push_back("--json");
-  cases[5].args.insert(cases[5].args.end(), {"--repeat", "1"});
+  // The same board again and again: the loop would otherwise ask for the board it passed to be
+  // taken off first.
+  cases[5].args.insert(cases[5].args.end(), {"--repeat", "1", "--program-present"});
   // A first run on an open stdout, which also leaves the settings file for `settings`.
   ASSERT_EQ(station.run(program).exitCode, 0);
   int passes = 1;

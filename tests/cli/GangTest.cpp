@@ -41,9 +41,13 @@ std::vector<Json> eventsIn(const std::string& text) {
 }
 
 // The closing report: the JSON object that starts on the first line reading "{".
+// The closing report: the last line, an object of its own like every event line before it.
 Json reportIn(const std::string& text) {
-  const size_t at = text.find("\n{\n");
-  return Json::parse(at == std::string::npos ? std::string() : text.substr(at + 1), nullptr, false);
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return Json();
+  const size_t start = text.rfind('\n', end) == std::string::npos ? 0 : text.rfind('\n', end) + 1;
+  const Json report = Json::parse(text.substr(start, end + 1 - start), nullptr, false);
+  return report.is_object() && report.contains("command") ? report : Json();
 }
 
 size_t countOf(const std::vector<Json>& events, int bay, const std::string& kind, const std::string& key = "",
@@ -156,12 +160,17 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
   // One record, every board of every bay and of the other run, each with its port and station;
   // no two boards that passed share a number.
   std::map<std::string, int> linesPerPort;
+  int startedLines = 0;
   std::set<std::string> numbers;
   int passed = 0;
   const std::string record = station.read("record.jsonl");
   size_t pos = 0;
   for (size_t end; (end = record.find('\n', pos)) != std::string::npos; pos = end + 1) {
     const Json line = Json::parse(record.substr(pos, end - pos));
+    if (line.value("entry", "") == "started") {
+      ++startedLines;
+      continue;
+    }
     const std::string port = line["port"];
     ++linesPerPort[port];
     EXPECT_EQ(line["station"], port == sim2.link ? 12 : 7) << line.dump();
@@ -175,6 +184,7 @@ TEST_F(GangTest, BaysRunSideBySideAndAFailingProgrammerStopsOnlyItsOwn) {
     }
   }
   EXPECT_EQ(linesPerPort, (std::map<std::string, int>{{sim1.link, 3}, {sim2.link, 3}, {sim3.link, 2}, {solo.link, 2}}));
+  EXPECT_EQ(startedLines, 10);  // every board's started line came before its result
   EXPECT_EQ(passed, 8);
 }
 
@@ -227,8 +237,10 @@ TEST_F(GangTest, CtrlCOnceFinishesTheBoardsInHandTwiceCancelsThem) {
 TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
   SimProcess sim1(dir.file("a"), {"--processor", "20"});
   SimProcess sim2(dir.file("b"), {"--processor", "20", "--pace"});
+  SimProcess gone(dir.file("gone"), {"--processor", "20"});
+  gone.send(SIGSTOP);  // its device is there; the programmer behind it never answers
   const pid_t gang = station.start({"gang", "serial.bin", "--format", "bin", "--port", sim1.link, "--port", sim2.link,
-                                    "--port", dir.file("gone"), "--repeat", "1", "--json"});
+                                    "--port", gone.link, "--repeat", "1", "--json"});
   // Bay 2's board takes its time on the paced wire: its loop dies with the board in hand.
   ASSERT_TRUE(waitFor([](const std::vector<Json>& e) { return countOf(e, 2, "serial") == 1; }))
       << station.read("cli.out");
@@ -272,6 +284,40 @@ TEST_F(GangTest, ADeadBayFailsAndUsageErrorsExitTwo) {
     EXPECT_THAT(u.err, HasSubstr(text));
     EXPECT_THAT(u.err, HasSubstr("usage: vardo-cli gang"));
   }
+}
+
+// What a bay would refuse is refused by the gang once, before any bay starts and before any
+// serial number is reserved; a station after ':' given to program gets a hint.
+TEST_F(GangTest, RefusalsComeBeforeAnyBayAndAnyNumber) {
+  SimProcess sim(dir.file("a"), {"--processor", "20"});
+  std::string big = serialImage();
+  big.resize(9000, '\x11');  // larger than the 8 KiB of an ATmega8
+  station.write("big.bin", big);
+  const std::string relative = fs::relative(sim.link, station.file("")).string();
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {{"gang", "big.bin", "--format", "bin", "--port", sim.link}, 1, "8192"},
+      {{"gang", "serial.bin", "--format", "bin", "--port", relative + ":1", "--port", sim.link + ":2"}, 2,
+       "name the same device"},
+      {{"gang", "serial.bin", "--format", "bin", "--port", sim.link, "--port", station.file("no-such-link")}, 1,
+       "no such device: " + station.file("no-such-link")},
+      {{"program", "serial.bin", "--format", "bin", "--port", relative + ":3"}, 1,
+       "program takes --port " + relative + " --station 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    const CliResult r = station.run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_EQ(r.out.find("\"event\":\"started\""), std::string::npos) << r.out;
+  }
+  sim.stop();
+  EXPECT_THAT(readFile(dir.file("a/sim.err")), HasSubstr("vardo-sim: 0 bytes in"));
+  EXPECT_EQ(station.read("HistoryW.TXT"), "");
 }
 
 }  // namespace

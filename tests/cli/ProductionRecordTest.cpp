@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,13 +30,24 @@ std::string sha256sum(const std::string& shellInput) {
   return out.substr(0, 64);
 }
 
+// The result lines of a record; every board's started line comes before its result line and
+// names the same board.
 std::vector<Json> recordLines(const std::string& text) {
   std::vector<Json> lines;
+  std::optional<Json> started;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
-    lines.push_back(Json::parse(text.substr(at, end - at)));
+    const Json line = Json::parse(text.substr(at, end - at));
     at = end == std::string::npos ? text.size() : end + 1;
+    if (line.value("entry", "") == "started") {
+      EXPECT_FALSE(started) << "two started lines in a row";
+      started = line;
+      continue;
+    }
+    EXPECT_TRUE(started && (*started)["board"] == line["board"]) << line.dump();
+    started.reset();
+    lines.push_back(line);
   }
   return lines;
 }
@@ -123,15 +135,16 @@ TEST_F(ProductionRecordTest, OneLinePerBoardAndASummaryThatFindsARepeatedSerial)
   EXPECT_EQ(r.out, "record rec.jsonl: 4 boards, passed 3, failed 1\n"
                    "image " + station.file("serial.bin") + " (sha256 " + serialSha + "): 3 boards, passed 2, failed 1\n"
                    "image " + station.file("plain.bin") + " (sha256 " + plainSha + "): 1 board, passed 1, failed 0\n"
-                   "serial numbers 01000100 .. 01000101 (2)\n");
+                   "station 1: serial numbers 01000100 .. 01000101 (2 passed boards)\n");
 
   // A board programmed twice with one number (here: the first line once more).
   station.write("rec.jsonl", station.read("rec.jsonl") + good.dump() + "\n");
   r = station.run({"record", "rec.jsonl", "--json"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const Json summary = Json::parse(r.out);
-  EXPECT_EQ(summary["repeated_serials"], Json::parse(R"([{"serial": "01000100", "lines": [1, 5]}])"));
-  EXPECT_EQ(summary["summary"], Json({{"boards", 5}, {"passed", 4}, {"failed", 1}}));
+  EXPECT_EQ(summary["repeated_serials"], Json::parse(R"([{"serial": "01000100", "lines": [2, 9]}])"));
+  EXPECT_EQ(summary["summary"],
+            Json({{"boards", 5}, {"passed", 4}, {"failed", 1}, {"cancelled", 0}, {"outcome_unknown", 0}}));
   EXPECT_THAT(r.err, HasSubstr("a serial number was given to more than one passed board"));
 }
 

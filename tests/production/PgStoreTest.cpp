@@ -380,7 +380,7 @@ TEST_F(PgStoreTest, TheRecordIsReadBackInTimeOrderWithBoardsOfUnknownOutcome) {
   RecordReader reader;
   EXPECT_EQ(st->readEntries(std::nullopt, reader), "");
   const RecordSummary summary = reader.summary();
-  EXPECT_EQ(summary.boards, 2);
+  EXPECT_EQ(summary.boards, 3);  // the board of unknown outcome counts, never as passed
   EXPECT_EQ(summary.passed, 1);
   EXPECT_EQ(summary.failed, 1);
   ASSERT_EQ(summary.unknown.size(), 1u);

@@ -16,8 +16,8 @@
 #include "Plan.h"
 #include "PortArg.h"
 #include "ProcessorArg.h"
-#include "ProductionRecord.h"
 #include "Report.h"
+#include "StoreArg.h"
 
 #include "app/MainTexts.h"
 #include "avr/ChipWalk.h"
@@ -27,7 +27,10 @@
 #include "buffer/MemRout.h"
 #include "common/Sha256.h"
 #include "formats/RWFiles.h"
+#include "production/BoardState.h"
+#include "production/Record.h"
 #include "link/ComRt.h"
+#include "link/PortMap.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -44,6 +47,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +158,8 @@ class AvrSession {
   // --remember: the values of this run's options become the file's remembered settings and the
   // settings file's; without it they hold for this run only.
   bool remember = false;
+  // --serial: the next serial number, set where the store keeps the numbers.
+  std::optional<int32_t> serialOption;
   // Processor, fuses and variant as they were before the options of this run applied.
   struct Values {
     int32_t processor = 0, low = 0, high = 0, ext = 0;
@@ -342,7 +348,7 @@ bool takeSerialSettings(AvrSession& s, const FlagArgs& p, const Command& cmd, in
     }
     CoTypVar::BLPGNR = *n;
   }
-  if (serial) CoTypVar::setSerialNumberByHand(*serial);
+  s.serialOption = serial;
   if (auto it = p.values.find("--variant"); it != p.values.end()) {
     CoTypVar::BLBSTVAR = avr::cutText(it->second, 8);
     s.variantSource = "option";
@@ -539,9 +545,13 @@ std::string programFailureCause(const TProgAvr& dlg) {
 
 // What program adds to each board besides the run itself.
 struct BoardOptions {
-  std::optional<std::string> record;       // --record FILE
+  StoreChoice store;                        // --store, --pool, --record
   std::optional<std::string> operatorName;  // --operator NAME
   std::optional<std::string> expectSha256;  // --expect-sha256 HEX, lower case
+  int64_t storeWaitMs = 0;                  // how long a board waits for a store that does not answer
+  // The board started ahead of the run (the first one: the plan names its number).
+  std::optional<production::BoardStart> started;
+  std::optional<int32_t> startedNumber;
 };
 
 // One programming run of the dialog; the result line of the board.
@@ -551,6 +561,7 @@ struct BoardResult {
   int64_t ms = 0;
   std::string info;
   bool stop = false;  // no further board can be programmed (nothing reached the device)
+  std::string board;  // its id in the record
 };
 
 // The image bytes a read-back of the programmed range gives: address 0 to the last address
@@ -574,7 +585,8 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                  const std::optional<std::string>& imageSha) {
   const int32_t code = CoTypVar::PROZTYP;
   const Json port = portJson(s.link.name());
-  Json e{{"time", utcTimeText()}, {"station", CoTypVar::BLPGNR}};
+  Json e{{"time", production::utcTimeText()}, {"station", CoTypVar::BLPGNR}};
+  if (!b.board.empty()) e["board"] = b.board;
   if (o.operatorName) e["operator"] = *o.operatorName;
   e["port"] = s.link.name();
   e["device"] = port.value("device", "");
@@ -599,13 +611,70 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
   e["lock"] = b.ok && dlg.ChSetLock.checked ? Json(252) : Json(nullptr);
   e["serial"] = b.serial.empty() ? Json(nullptr) : Json(b.serial);
   e["verify"] = dlg.ChVerify.checked;
-  e["result"] = b.ok ? "pass" : "fail";
+  e["result"] = b.ok ? "pass" : cancelledBySignal() || dlg.PROGESC ? "cancelled" : "fail";
   e["reason"] = b.ok ? std::string() : b.info;
   e["seconds"] = double(b.ms) / 1000.0;
   return e;
 }
 
-BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, const BoardOptions& o) {
+// A device path as the board state keeps it: absolute, links not followed (a link that names
+// one programmer, as /dev/serial/by-id/... does, stays that programmer's).
+std::string absoluteDevicePath(const std::string& device) {
+  if (device.empty() || device.front() == '/') return device;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(device, error);
+  return error ? device : absolute.lexically_normal().string();
+}
+
+// The board's start as the record and the store keep it.
+production::BoardStart boardStart(const AvrSession& s, const BoardOptions& o, const std::optional<std::string>& imageSha) {
+  production::BoardStart start;
+  start.board = production::newBoardId();
+  start.pool = o.store.pool;
+  start.station = CoTypVar::BLPGNR;
+  start.port = s.link.name();
+  // Before the port was opened the device is the one its name stands for.
+  std::string device = portJson(s.link.name()).value("device", "");
+  if (device.empty()) device = isDevicePath(s.link.name()) ? s.link.name() : resolvePortName(s.link.name());
+  start.device = absoluteDevicePath(device);
+  start.host = production::hostName();
+  start.operatorName = o.operatorName.value_or("");
+  start.image = s.imageName();
+  start.imageSha256 = imageSha.value_or("");
+  start.time = production::utcTimeText();
+  start.serialArea = TProgAvr::TSTBLSERPATCHPOS() > 0;
+  return start;
+}
+
+// Starts a board before any device command: its serial number and its started entry. Empty on
+// success, else why the board must not be touched.
+std::string startBoard(const AvrSession& s, BoardOptions& o, const std::optional<std::string>& imageSha) {
+  if (o.started) return {};
+  production::BoardStart start = boardStart(s, o, imageSha);
+  std::optional<int32_t> number;
+  const std::string refusal = beginBoard(*o.store.store, start, number, o.storeWaitMs);
+  if (!refusal.empty()) return refusal;
+  o.started = std::move(start);
+  o.startedNumber = number;
+  return {};
+}
+
+// The started board's result entry; empty when it is kept, else why not.
+std::string finishBoard(const AvrSession& s, const TProgAvr& dlg, BoardOptions& o, const BoardResult& b,
+                        const std::optional<std::string>& imageSha) {
+  if (!o.started) return {};
+  production::BoardEnd end;
+  end.board = o.started->board;
+  end.entry = recordEntry(s, dlg, b, o, imageSha);
+  end.result = end.entry.value("result", "fail");
+  end.reason = b.ok ? std::string() : b.info;
+  end.number = o.startedNumber;
+  o.started.reset();
+  o.startedNumber.reset();
+  return o.store.store->finish(end);
+}
+
+BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, BoardOptions& o) {
   BoardResult b;
   const int64_t startMs = clock.nowMs();
   // The image the run reads (again, when it reloads the file) and the serial number it patches,
@@ -615,8 +684,9 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
   if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
     refusal = notReleasedText(s.imageName(), imageSha, *o.expectSha256);
   }
-  if (refusal.empty() && TProgAvr::TSTBLSERPATCHPOS() > 0) refusal = CoTypVar::reserveSerialNumber();
+  if (refusal.empty()) refusal = startBoard(s, o, imageSha);
   if (refusal.empty()) {
+    b.board = o.started->board;
     if (const auto n = CoTypVar::reservedSerialNumber()) {
       emitEvent("serial", Json{{"serial", TProgAvr::MRGSERNR(*n, CoTypVar::BLPGNR).substr(0, 8)}});
     }
@@ -637,8 +707,7 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
     fail(refusal);
   }
   b.ms = clock.nowMs() - startMs;
-  std::string error;
-  if (o.record && !appendRecord(*o.record, recordEntry(s, dlg, b, o, imageSha), error)) {
+  if (const std::string error = finishBoard(s, dlg, o, b, imageSha); !error.empty()) {
     // A board the record does not know must not be followed by more.
     fail(error);
     b.ok = false;
@@ -649,7 +718,11 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, con
 
 // --expect-sha256, --record, --operator.
 bool takeBoardOptions(const FlagArgs& p, const Command& cmd, BoardOptions& o, int& exitCode) {
-  o.record = flagValue(p.values, "--record");
+  std::string error;
+  if (!takeStoreOptions(p.values, o.store, error)) {
+    exitCode = usageError(cmd, error);
+    return false;
+  }
   o.operatorName = flagValue(p.values, "--operator");
   if (o.operatorName && o.operatorName->empty()) {
     exitCode = usageError(cmd, "--operator takes a NAME");
@@ -663,13 +736,44 @@ bool takeBoardOptions(const FlagArgs& p, const Command& cmd, BoardOptions& o, in
     }
     o.expectSha256 = *hex;
   }
-  std::string error;
-  if (o.record && !recordUsable(*o.record, error)) {
-    exitCode = fail(error);
+  // Before any device command: a record that cannot take a line, a database that does not
+  // answer or lacks its tables refuse the run.
+  if (const std::string refusal = o.store.store->check(); !refusal.empty()) {
+    exitCode = fail(refusal);
     return false;
   }
   return true;
 }
+
+const std::set<std::string> kProgramValueFlags{
+    "--port",     "--format", "--processor",     "--fuses",          "--serial", "--station", "--variant",
+    "--record",   "--operator", "--expect-sha256", "--programmer-wait", "--store", "--pool"};
+const std::set<std::string> kProgramSwitches{"--no-reload", "--no-erase", "--verify",   "--no-verify",
+                                                "--no-lock",   "--no-reset", "--timing",   "--force",
+                                                "--remember",  "--program-present"};
+
+}  // namespace
+
+int checkProgramImage(std::vector<std::string> args) {
+  const Command& cmd = findCommand("program");
+  bool badRepeat = false;
+  (void)takeRepeat(args, badRepeat);
+  (void)takeDryRun(args);
+  FlagArgs p;
+  std::string error;
+  if (!parseFlags(args, kProgramValueFlags, kProgramSwitches, p, error)) return usageError(cmd, error);
+  if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
+  if (isStdio(p.positional[0])) return kExitOk;
+  AvrSession s;
+  int exitCode = kExitOk;
+  if (!loadImage(s, p.positional[0], p, cmd, exitCode) || !takeProcessor(s, p, cmd, exitCode)) return exitCode;
+  TProgAvr& dlg = s.dialogs.ProgAvr;
+  dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
+  if (const std::string refusal = dlg.refusalReason(); !refusal.empty()) return fail(refusal);
+  return kExitOk;
+}
+
+namespace {
 
 int runProgram(std::vector<std::string> args) {
   const Command& cmd = findCommand("program");
@@ -680,15 +784,11 @@ int runProgram(std::vector<std::string> args) {
   FlagArgs p;
   std::string error;
   if (!takeEventsOption(args, error)) return usageError(cmd, error);
-  if (!parseFlags(args,
-                  {"--port", "--format", "--processor", "--fuses", "--serial", "--station", "--variant", "--record",
-                   "--operator", "--expect-sha256", "--programmer-wait"},
-                  {"--no-reload", "--no-erase", "--verify", "--no-verify", "--no-lock", "--no-reset", "--timing",
-                   "--force", "--remember"},
-                  p, error)) {
+  if (!parseFlags(args, kProgramValueFlags, kProgramSwitches, p, error)) {
     return usageError(cmd, error);
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
+  if (p.switches.count("--program-present") && !repeat) return usageError(cmd, "--program-present goes with --repeat");
   int64_t programmerWaitMs = 60000;
   if (auto wait = flagValue(p.values, "--programmer-wait")) {
     const auto n = parseNumber(*wait, 10, 1, 86400);
@@ -704,27 +804,45 @@ int runProgram(std::vector<std::string> args) {
     return exitCode;
   }
   s.remember = p.switches.count("--remember") > 0;
-  // Before any device command: the image is the released one, and the first board's serial
-  // number is reserved, so that the plan names the number the chip gets. A dry run reserves
-  // nothing: its plan names the number the next run would take.
+  boardOptions.storeWaitMs = programmerWaitMs;
+  // Before any device command: the image is the released one and fits the chip, the serial
+  // number is set where the store keeps it, and the first board is started (its number reserved
+  // and its started entry written), so that the plan names the number the chip gets. A dry run
+  // starts nothing: its plan names the number the next run would take.
   if (boardOptions.expectSha256) {
     const auto sha = sha256OfFile(CoTypVar::AKTFILENAME);
     if (sha != boardOptions.expectSha256) {
       return fail(notReleasedText(s.imageName(), sha, *boardOptions.expectSha256));
     }
   }
-  if (!dryRun && TProgAvr::TSTBLSERPATCHPOS() > 0) {
-    const std::string refusal = CoTypVar::reserveSerialNumber();
-    if (!refusal.empty()) return fail(refusal);
-  }
-  if (!checkProgrammer(s.link.name())) {
-    CoTypVar::returnSerialNumber();
-    return fail(noProgrammerText(s.link.name()));
-  }
   TProgAvr& dlg = s.dialogs.ProgAvr;
   dlg.SETLANGUAGE(CoVarStd::LANGUAGE);
   dlg.FORMSHOW();
   dlg.FORMACTIVATE();
+  if (const std::string refusal = dlg.refusalReason(); !refusal.empty()) return fail(refusal);
+  if (s.serialOption) {
+    if (boardOptions.store.conninfo.empty()) {
+      CoTypVar::setSerialNumberByHand(*s.serialOption);
+    } else if (!dryRun) {
+      const std::string refusal = boardOptions.store.store->setNext(*s.serialOption, p.switches.count("--force") > 0);
+      if (!refusal.empty()) return fail(refusal);
+    }
+  }
+  if (!dryRun) {
+    const std::string refusal = startBoard(s, boardOptions, sha256OfFile(CoTypVar::AKTFILENAME));
+    if (!refusal.empty()) return fail(refusal);
+  }
+  if (!checkProgrammer(s.link.name())) {
+    const std::string why = noProgrammerText(s.link.name());
+    BoardResult none;
+    none.info = why;
+    if (boardOptions.startedNumber) boardOptions.store.store->giveBack(*boardOptions.startedNumber);
+    if (const std::string unkept = finishBoard(s, dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
+        !unkept.empty()) {
+      fail(unkept);
+    }
+    return fail(why);
+  }
   // The file was loaded just now; a reload would let the image's information block override
   // a --processor or --fuses given here.
   const bool overridden = p.values.count("--processor") || p.values.count("--fuses");
@@ -733,6 +851,10 @@ int runProgram(std::vector<std::string> args) {
   dlg.ChVerify.checked = !p.switches.count("--no-verify");
   dlg.ChSetLock.checked = !p.switches.count("--no-lock");
   dlg.ChReset.checked = !p.switches.count("--no-reset");
+  if (dryRun && !boardOptions.store.conninfo.empty()) {
+    const production::PoolStatus pool = boardOptions.store.store->pool();
+    if (pool.next) CoTypVar::BLSERNR = s.serialOption ? std::max(*s.serialOption, *pool.next) : *pool.next;
+  }
   planPortAndProgrammer(s.link.name());
   planProgramming(s, dlg);
   if (dryRun) {
@@ -776,13 +898,29 @@ int runProgram(std::vector<std::string> args) {
     return b;
   };
   if (repeat) {
-    const LoopResult loop = runBoardLoop({*repeat, s.link.name(), programmerWaitMs}, [&] {
+    BoardLoopSetup setup;
+    setup.count = *repeat;
+    setup.port = s.link.name();
+    setup.programmerWaitMs = programmerWaitMs;
+    setup.device = absoluteDevicePath(report().fields["port"].value("device", ""));
+    setup.programPresent = p.switches.count("--program-present") > 0;
+    const LoopResult loop = runBoardLoop(setup, [&] {
       const BoardResult b = oneBoard();
       keepSettings(s, false);  // the next serial number survives an interrupted loop
-      return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop, lost};
+      return BoardOutcome{b.ok, b.serial, b.ms, b.info, b.stop, lost, b.board};
     });
     allOk = loop.allPassed && loop.end != LoopEnd::NoProgrammer && loop.end != LoopEnd::Output;
     loopEnd = loop.end;
+    if (boardOptions.started) {
+      // The loop ended before the board started for it reached the cable: never touched.
+      BoardResult none;
+      none.info = say("no board was programmed: the loop ended before it", "keine Platine programmiert: die Schleife endete davor");
+      if (boardOptions.startedNumber) boardOptions.store.store->giveBack(*boardOptions.startedNumber);
+      if (const std::string unkept = finishBoard(s, dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
+          !unkept.empty()) {
+        fail(unkept);
+      }
+    }
   } else {
     const BoardResult b = oneBoard();
     report().fields["programmer_lost"] = lost;
@@ -953,8 +1091,8 @@ const CommandRegistration programRegistration{Command{
     "program",
     "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
     "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
-    "[--variant TEXT] [--remember] [--record FILE] [--operator NAME] [--expect-sha256 HEX] [--repeat [N]] "
-    "[--programmer-wait SECONDS] [--timing] [--dry-run|-n]",
+    "[--variant TEXT] [--remember] [--record FILE] [--store CONNINFO] [--pool NAME] [--operator NAME] "
+    "[--expect-sha256 HEX] [--repeat [N]] [--programmer-wait SECONDS] [--program-present] [--timing] [--dry-run|-n]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "
     "reset release, history journal); --fuses wins over the image's own; a --processor that contradicts "
     "the image's information block needs --force; an image without information block needs --processor; "
@@ -973,12 +1111,18 @@ const CommandRegistration programRegistration{Command{
     "  --station N         the programmer number (1..99) in the serial text\n"
     "  --variant TEXT      the order variant (8 characters)\n"
     "  --remember          --processor, --fuses and --variant become the file's remembered settings\n"
-    "  --record FILE       append one JSON line per board\n"
+    "  --record FILE       append a started line before and a result line after each board\n"
+    "  --store CONNINFO    serial numbers and record in a PostgreSQL database shared by a line\n"
+    "                      (a libpq connection string or URI; default: VARDO_STORE, else the\n"
+    "                      program folder); --serial moves its pool only upward unless --force\n"
+    "  --pool NAME         the serial-number pool in the store (default \"default\")\n"
     "  --operator NAME     the operator named in the record\n"
     "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
     "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
-    "  --programmer-wait SECONDS  how long a board loop waits for a programmer that stopped\n"
-    "                      answering (default 60)\n"
+    "  --programmer-wait SECONDS  how long a board loop waits for a programmer (or a store) that\n"
+    "                      stopped answering (default 60)\n"
+    "  --program-present   with --repeat: program the board on the cable at the start even when\n"
+    "                      the last loop on this programmer passed it and never saw it taken off\n"
     "  --timing            how long the run took and how much of it were prescribed waits\n"
     "  -n, --dry-run       check the programmer and print the plan; change nothing\n"}};
 

@@ -7,6 +7,8 @@
 #include "Report.h"
 
 #include "link/ComRt.h"
+#include "production/BoardState.h"
+#include "production/Store.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "ui/Clock.h"
@@ -19,6 +21,8 @@ namespace {
 
 // How often the cable is asked whether a board is on it.
 constexpr int64_t kBoardPollMs = 200;
+// How long a loop waits for a board to be taken off before it asks whether it still is on.
+constexpr int64_t kStillOnCableMs = 10000;
 
 enum class Cable { Board, Empty, NoProgrammer };
 
@@ -50,8 +54,12 @@ class BoardWait {
   // it already; any later one counts once the cable was seen without a board. Ends early on a
   // signal, on broken output or when the programmer stays away too long.
   LoopEnd waitForBoard(bool first) {
-    bool seenGone = first, toldEmpty = false, toldTakeOff = false;
-    int64_t goneSinceMs = -1;
+    // A board this programmer's last loop passed and never saw taken off is not a new board.
+    const std::optional<production::BoardOnCable> passedBefore =
+        first && !setup_.programPresent && !setup_.device.empty() ? production::boardOnCable(setup_.device)
+                                                                  : std::nullopt;
+    bool seenGone = first && !passedBefore, toldEmpty = false, toldTakeOff = false, toldStill = false;
+    int64_t goneSinceMs = -1, takeOffSinceMs = -1;
     int emptyInARow = 0;
     for (;;) {
       if (loopStopRequested()) return LoopEnd::Signal;
@@ -92,13 +100,31 @@ class BoardWait {
                        : "keine Platine am Kabel; warte auf die naechste ...");
             emitEvent("waiting", Json{{"for", "board"}});
           }
-          if (emptyInARow >= 2) seenGone = toldEmpty = true;
+          if (emptyInARow >= 2) {
+            if (!toldEmpty && !setup_.device.empty()) production::forgetBoardOnCable(setup_.device);
+            seenGone = toldEmpty = true;
+          }
         } else if (seenGone) {
           return LoopEnd::Done;
         } else if (!toldTakeOff) {
-          note("take the board off and put the next one on ...", "Platine abnehmen und die naechste anschliessen ...");
-          emitEvent("waiting", Json{{"for", "removal"}});
+          if (passedBefore) {
+            const std::string serial = passedBefore->serial.empty() ? say("none", "keine") : passedBefore->serial;
+            note("board already programmed (serial " + serial + "): take it off and put the next one on ...",
+                 "Platine schon programmiert (Seriennummer " + serial + "): abnehmen und die naechste anschliessen ...");
+            emitEvent("waiting", Json{{"for", "removal"}, {"already_programmed", true}, {"serial", passedBefore->serial}});
+          } else {
+            note("take the board off and put the next one on ...", "Platine abnehmen und die naechste anschliessen ...");
+            emitEvent("waiting", Json{{"for", "removal"}});
+          }
           toldTakeOff = true;
+          takeOffSinceMs = clock().nowMs();
+        } else if (!toldStill && clock().nowMs() - takeOffSinceMs >= kStillOnCableMs) {
+          // A swap quicker than the cable is asked goes unseen: say what the loop waits for.
+          note("board still on the cable? The loop waits for it to be taken off (a swap within a moment is not seen).",
+               "Platine noch am Kabel? Es wird gewartet, bis sie abgenommen ist (ein Tausch in einem Augenblick wird "
+               "nicht bemerkt).");
+          emitEvent("waiting", Json{{"for", "removal"}, {"still", true}});
+          toldStill = true;
         }
       }
       clock().sleepMs(kBoardPollMs);
@@ -152,6 +178,13 @@ LoopResult runBoardLoop(const BoardLoopSetup& setup, const std::function<BoardOu
     emitEvent("board", Json{{"board", board}});
     const BoardOutcome b = programBoard();
     if (b.programmerLost) wait.countOutage();
+    if (!setup.device.empty()) {
+      if (b.ok) {
+        production::keepBoardOnCable(setup.device, {b.serial, b.board, production::utcTimeText()});
+      } else {
+        production::forgetBoardOnCable(setup.device);
+      }
+    }
     (b.ok ? passed : failed) += 1;
     boards.push_back(Json{{"board", board},
                           {"serial", b.serial.empty() ? Json(nullptr) : Json(b.serial)},

@@ -9,7 +9,11 @@
 //   step      {"step": TEXT, "percent": P|null}  the running step and its progress
 //   result    {"board", "serial", "result": "pass"|"fail", "time_ms", "info"}
 //   waiting   {"for": "removal"|"board"}         the board is to be taken off / the cable is empty
+//   waiting   {"for": "removal", "already_programmed": true, "serial"}  a board a loop passed before is
+//                                                still on the cable; {"for": "removal", "still": true}
+//                                                after 10 s of waiting for the board to go
 //   programmer_lost, programmer_back             the programmer stopped answering / answers again
+//   store_lost {"reason"}, store_back            the store (a database) does not answer / answers again
 //   summary   {"boards", "passed", "failed"}     the loop has ended
 // Without --events nothing is written.
 #include "Report.h"

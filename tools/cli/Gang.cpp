@@ -12,8 +12,9 @@
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "Options.h"
-#include "ProductionRecord.h"
+#include "PortArg.h"
 #include "Report.h"
+#include "StoreArg.h"
 
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -238,9 +240,23 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     bay.state.clear();
     line = bay.last;
   } else if (kind == "waiting") {
-    bay.state = e.value("for", "") == "removal"
-                    ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
-                    : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+    const std::string serial = e.value("serial", "");
+    if (e.value("already_programmed", false)) {
+      bay.state = say("board already programmed (serial " + serial + "): take it off",
+                      "Platine schon programmiert (Seriennummer " + serial + "): abnehmen");
+    } else if (e.value("still", false)) {
+      bay.state = say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
+    } else {
+      bay.state = e.value("for", "") == "removal"
+                      ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
+                      : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+    }
+    line = bay.state;
+  } else if (kind == "store_lost") {
+    bay.state = say("waiting for the store", "warte auf den Speicher");
+    line = bay.state + " (" + e.value("reason", "") + ")";
+  } else if (kind == "store_back") {
+    bay.state = say("the store answers again", "der Speicher antwortet wieder");
     line = bay.state;
   } else if (kind == "programmer_lost") {
     bay.state = say("the programmer does not answer", "der Programmer antwortet nicht");
@@ -257,7 +273,8 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     line = boardsSummaryText(bay.passed, bay.failed);
   }
   // The live view's rows show the board in hand; above them scroll only results and troubles.
-  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" || kind == "programmer_back";
+  const bool scrolls = kind == "result" || kind == "summary" || kind == "programmer_lost" ||
+                       kind == "programmer_back" || kind == "store_lost" || kind == "store_back";
   show(&bay, e, mode_ == Mode::Live && !scrolls ? std::string() : line);
 }
 
@@ -608,20 +625,48 @@ int runGang(std::vector<std::string> args) {
   for (Bay& bay : bays) {
     if (!bay.station) bay.station = station;
   }
-  for (size_t i = 1; i + 1 < passOn.size(); ++i) {
-    if (passOn[i] == "--record" && !recordUsable(passOn[i + 1], error)) return fail(error);
+  // What a bay would refuse is refused once, here, before any bay starts or reserves a number:
+  // a port that is no device, the same device under two names, a record or store that cannot
+  // take boards, an image that does not fit.
+  for (Bay& bay : bays) {
+    bay.device = resolvedPortDevice(bay.port);
+    if (bay.device.empty()) return fail(noSuchPortText(bay.port));
+    for (const Bay& other : bays) {
+      if (&other != &bay && other.number < bay.number && other.device == bay.device) {
+        return usageError(cmd, "--port " + other.port + " and --port " + bay.port + " name the same device " +
+                                   bay.device);
+      }
+    }
   }
-  passOn.push_back(repeat);
-  passOn.insert(passOn.end(), {"--lang", cliLanguage() == CoVarStd::DEUTSCH ? "de" : "en"});
-
-  // --serial sets the program folder's counter once, before any bay reserves a number.
-  if (serial) {
+  if (const int code = checkProgramImage({passOn.begin() + 1, passOn.end()}); code != kExitOk) return code;
+  {
     ConsoleUi ui;
     const ConsoleUiScope scope(ui);
     loadProgramSettings();
-    CoTypVar::setSerialNumberByHand(*serial);
-    saveProgramSettings();
+    std::map<std::string, std::string> values;
+    bool force = false;
+    for (size_t i = 1; i < passOn.size(); ++i) {
+      for (const char* name : {"--store", "--pool", "--record"}) {
+        if (passOn[i] == name && i + 1 < passOn.size()) values[name] = passOn[i + 1];
+        if (passOn[i].rfind(std::string(name) + "=", 0) == 0) values[name] = passOn[i].substr(std::strlen(name) + 1);
+      }
+      force = force || passOn[i] == "--force";
+    }
+    StoreChoice store;
+    if (!takeStoreOptions(values, store, error)) return usageError(cmd, error);
+    if (const std::string refusal = store.store->check(); !refusal.empty()) return fail(refusal);
+    // --serial sets the next number once, before any bay reserves one: the program folder's
+    // counter, or the store's pool (upward only unless --force).
+    if (serial && store.conninfo.empty()) {
+      CoTypVar::setSerialNumberByHand(*serial);
+      saveProgramSettings();
+    } else if (serial) {
+      if (const std::string refusal = store.store->setNext(*serial, force); !refusal.empty()) return fail(refusal);
+    }
   }
+  passOn.push_back(repeat);
+  passOn.insert(passOn.end(), {"--lang", cliLanguage() == CoVarStd::DEUTSCH ? "de" : "en"});
+  if (jsonOutput()) report().oneLine = true;
 
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::strerror(errno));

@@ -54,7 +54,17 @@ std::string noProgrammerText(const std::string& port) {
   const std::string failure = portFailureText();
   const std::string why = !failure.empty() ? failure
                                            : say("nothing answered on ", "keine Antwort auf ") + deviceText();
-  return TFMainTexts::mainLKORR("Keine Verbindung zum Programmer --> COM-Port pruefen") + " (" + why + ")";
+  std::string text = TFMainTexts::mainLKORR("Keine Verbindung zum Programmer --> COM-Port pruefen") + " (" + why + ")";
+  // "./b1:3" as gang writes PORT:STATION: program takes the station as an option of its own.
+  const size_t colon = port.rfind(':');
+  if (colon != std::string::npos && colon + 1 < port.size() &&
+      port.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+    text += say("; a station after ':' is for gang: program takes --port " + port.substr(0, colon) + " --station " +
+                    port.substr(colon + 1),
+                "; eine Station nach ':' gilt fuer gang: program nimmt --port " + port.substr(0, colon) +
+                    " --station " + port.substr(colon + 1));
+  }
+  return text;
 }
 
 Json portJson(const std::string& port) {

@@ -112,4 +112,17 @@ void PortLink::release() {
   setBridgeBackend(nullptr);
 }
 
+std::string resolvedPortDevice(const std::string& port) {
+  const bool com = comPortNumber(port).has_value();
+  const std::string path = com ? resolvePortName(port) : port;
+  std::error_code error;
+  const std::filesystem::path device = std::filesystem::canonical(path, error);
+  if (!error) return device.string();
+  return com ? port : std::string();
+}
+
+std::string noSuchPortText(const std::string& port) {
+  return say("no such device: ", "Geraet nicht vorhanden: ") + port;
+}
+
 }  // namespace vardo::cli

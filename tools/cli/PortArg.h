@@ -25,6 +25,14 @@ std::optional<int32_t> comPortNumber(const std::string& name);
 // false when args[i] is something else.
 bool takePortArg(const std::vector<std::string>& args, size_t& i, std::string& port);
 
+// The device a --port value names, links followed, so that two spellings of one device give the
+// same text; "" for a device path that names nothing. A COM name whose device cannot be found is
+// given back as it is (it may stand for the USB bridge).
+std::string resolvedPortDevice(const std::string& port);
+
+// "no such device: PORT" for a --port that names nothing.
+std::string noSuchPortText(const std::string& port);
+
 // A bridge driver that sees no devices: an explicit device path is used as it is, even when a
 // USB bridge is attached.
 class NoBridge : public BridgeBackend {

@@ -15,6 +15,9 @@ struct Report {
   Json fields = Json::object();
   Json messages = Json::array();
   std::string exitReason;  // the text that ended a failed command
+  // The closing object on one line, as the JSON lines before it (gang's event stream), so that a
+  // reader that takes one object per line reads it too.
+  bool oneLine = false;
 };
 
 Report& report();

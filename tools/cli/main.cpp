@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
     }
     if (jsonOutput()) {
       std::fflush(stdout);
-      std::printf("%s\n", finishedReport(c.name, exitCode).dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+      const int indent = report().oneLine ? -1 : 2;
+      std::printf("%s\n", finishedReport(c.name, exitCode).dump(indent, ' ', false, Json::error_handler_t::replace).c_str());
     }
     return checkOutput(exitCode);
   }
