@@ -33,8 +33,9 @@ constexpr const char* kReserve =
     " $3::integer, $4, $5, $6, $7, $8, $9, coalesce(nullif($10::text, '')::timestamptz, now()) FROM taken, quick "
     "RETURNING number";
 // A commit that waits for the disk: the WAL is flushed past it, so past the board's reservation
-// too. No row: the reservation went with a server that stopped before it reached the disk.
-constexpr const char* kConfirm = "UPDATE vardo.boards SET started = started WHERE board = $1 RETURNING number";
+// too. Locking the board's row writes to the WAL (so its commit waits) and leaves no dead row.
+// No row: the reservation went with a server that stopped before it reached the disk.
+constexpr const char* kConfirm = "SELECT number FROM vardo.boards WHERE board = $1 FOR KEY SHARE";
 // A board whose image has no serial-number area takes no number.
 constexpr const char* kStart =
     "INSERT INTO vardo.boards (board, pool, station, port, device, host, operator, image, image_sha256, started) "
