@@ -179,9 +179,15 @@ bool PgStore::deliverWaiting(Deadline deadline, std::string& why, bool& unreacha
   PgResult failed;
   bool stopped = false;
   const bool all = deliverSpool(masked_, [&](const Json& line) {
-    failed = deliver(line, deadline);
-    stopped = !failed.ok();
-    return failed.ok();
+    const PgResult r = deliver(line, deadline);
+    if (r.ok()) return Delivery::delivered;
+    // A line the tables can never take (a value they refuse) stays in the file for a person to
+    // look at; it does not hold up the line.
+    const std::string& state = r.sqlstate();
+    if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0) return Delivery::kept;
+    failed = r;
+    stopped = true;
+    return Delivery::stopped;
   });
   if (stopped) {
     unreachable = failed.lost();

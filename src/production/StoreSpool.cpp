@@ -85,7 +85,7 @@ bool spoolResult(const Json& line, std::string& error) {
   return false;
 }
 
-bool deliverSpool(const std::string& store, const std::function<bool(const Json& line)>& deliver) {
+bool deliverSpool(const std::string& store, const std::function<Delivery(const Json& line)>& deliver) {
   const std::string path = spoolPath();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || st.st_size == 0) return true;  // the usual case, at every board
@@ -102,11 +102,12 @@ bool deliverSpool(const std::string& store, const std::function<bool(const Json&
   for (const std::string& text : waiting) {
     const Json line = Json::parse(text, nullptr, false);
     if (line.is_discarded() || !line.is_object() || line.value("store", "") != store) continue;
-    if (!deliver(line)) {
+    const Delivery d = deliver(line);
+    if (d == Delivery::stopped) {
       all = false;
       break;
     }
-    delivered.insert(text);
+    if (d == Delivery::delivered) delivered.insert(text);
   }
   if (delivered.empty()) return all;
   LockedFile file(path);

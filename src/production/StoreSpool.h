@@ -17,8 +17,14 @@ std::string spoolPath();
 // Appends `line`; false with `error` set when it could not be kept.
 bool spoolResult(const Json& line, std::string& error);
 
-// Hands each waiting line of `store` to `deliver`, oldest first, until one is not delivered
-// (false); the delivered lines leave the file. True when none of the store's lines is left.
-bool deliverSpool(const std::string& store, const std::function<bool(const Json& line)>& deliver);
+enum class Delivery {
+  delivered,  // the line leaves the file
+  kept,       // the store can never take it: it stays in the file, the next lines go on
+  stopped,    // the store cannot take lines now: this one and the rest wait
+};
+
+// Hands each waiting line of `store` to `deliver`, oldest first, until one is stopped. False
+// when the file could not be read or delivery stopped.
+bool deliverSpool(const std::string& store, const std::function<Delivery(const Json& line)>& deliver);
 
 }  // namespace vardo::production

@@ -176,22 +176,25 @@ TEST_F(PgStoreTest, AServerStoppedWithABoardInHandGetsItsResultAtTheNextBoard) {
   EXPECT_EQ(folder.read("StoreSpool.jsonl"), "");
   EXPECT_EQ(query("SELECT result FROM vardo.boards WHERE board = '" + first.board + "'"), "pass");
   // Delivering the same result again changes nothing; a result whose board the database lost
-  // (restored from an older backup) brings its row back.
-  auto spooled = [&](const BoardStart& s, int32_t given) {
+  // (restored from an older backup) brings its row back; one the tables refuse stays in the
+  // spool without holding up the rest.
+  auto spooled = [&](const BoardStart& s, int32_t given, const std::string& outcome) {
+    const Json line{{"store", maskedConninfo(conninfo)}, {"pool", "default"}, {"board", s.board},
+                    {"result", outcome}, {"reason", ""}, {"number", given}, {"finished", utcTimeText()},
+                    {"entry", result(s, given).entry}};
     std::string error;
-    EXPECT_TRUE(spoolResult(Json{{"store", maskedConninfo(conninfo)}, {"pool", "default"}, {"board", s.board},
-                                 {"result", "pass"}, {"reason", ""}, {"number", given}, {"finished", utcTimeText()},
-                                 {"entry", result(s, given).entry}},
-                            error));
+    EXPECT_TRUE(spoolResult(line, error));
+    return line.dump() + "\n";
   };
-  spooled(first, n);
-  const BoardStart lost = board();
-  spooled(lost, 17);
+  const BoardStart lost = board(), odd = board();
+  const std::string refused = spooled(odd, 18, "smoke");
+  spooled(first, n, "pass");
+  spooled(lost, 17, "pass");
   EXPECT_EQ(st->check(), "");
   EXPECT_EQ(query("SELECT count(*), count(result) FROM vardo.boards"), "3|2");
   EXPECT_EQ(query("SELECT number, serial, station, result FROM vardo.boards WHERE board = '" + lost.board + "'"),
             "17|07000017|7|pass");
-  EXPECT_EQ(folder.read("StoreSpool.jsonl"), "");
+  EXPECT_EQ(folder.read("StoreSpool.jsonl"), refused);
 }
 
 TEST_F(PgStoreTest, ASessionEndedByTheServerIsReplacedAtTheNextBoard) {
