@@ -109,6 +109,8 @@ class PgStore final : public Store {
   Json spoolLine(const BoardEnd& end) const;
   int32_t firstNumberOfNewPool() const;
   std::string numberGivenText(const PgResult& r, Deadline deadline);
+  std::string startBoard(const BoardStart& start, std::optional<int32_t>& number, bool& unreachable,
+                         Deadline deadline);
 
   PgConnection conn_;
   std::string masked_, pool_, recordPath_;
@@ -225,23 +227,13 @@ std::string PgStore::numberGivenText(const PgResult& r, Deadline deadline) {
                  highest + "): die nächste Nummer darüber setzen. Es wird nichts programmiert. (" + r.message() + ")");
 }
 
-std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& number, bool& unreachable) {
-  number.reset();
-  unreachable = false;
-  if (start.station < 0 || start.station > CoTypVar::MAXBLPGNR) {
-    return say("Programmer number " + std::to_string(start.station) + " is outside 0 .. 99. Nothing is programmed.",
-               "Programmer-Nr. " + std::to_string(start.station) + " liegt nicht in 0 .. 99. Es wird nichts "
-               "programmiert.");
-  }
-  std::string why;
-  if (!recordPath_.empty() && !recordUsable(recordPath_, why)) return why;
-  const Deadline deadline = conn_.deadline();
-  if (!deliverWaiting(deadline, why, unreachable)) return why;
-
+// The board's row, with the pool's next number when it takes one, durable on the server's disk.
+std::string PgStore::startBoard(const BoardStart& start, std::optional<int32_t>& number, bool& unreachable,
+                                Deadline deadline) {
   const std::vector<Param> params{pool_, start.board, std::to_string(start.station), start.port, start.device,
                                   start.host, start.operatorName, start.image, start.imageSha256, start.time};
   bool created = false;
-  PgResult durable;
+  PgResult durable = PgResult::success();
   for (;;) {
     PgResult r;
     if (start.serialArea) {
@@ -270,26 +262,19 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
       durable = statement("confirm", kConfirm, {start.board}, deadline);
       break;
     }
-    if (!poolMissing) {
-      unreachable = r.lost();
-      return conn_.failureText(r);
-    }
-    const PgResult next = statement("pool-next", kPoolNext, {pool_}, deadline);
+    const PgResult next = poolMissing ? statement("pool-next", kPoolNext, {pool_}, deadline) : r;
     if (!next.ok()) {
       unreachable = next.lost();
       return conn_.failureText(next);
     }
-    if (next.rows() == 1) {
-      if (r.ok()) {  // the pool is there and gave no number: all six digits are used up
-        return say("Serial pool \"" + pool_ + "\" has given its last number (999999): the serial text holds six "
-                   "digits. Continue with another pool (--pool). Nothing is programmed.",
-                   "Der Seriennummernbereich \"" + pool_ + "\" hat seine letzte Nummer (999999) vergeben: die "
-                   "Seriennummer hat sechs Stellen. Mit einem anderen Bereich weitermachen (--pool). Es wird "
-                   "nichts programmiert.");
-      }
-    } else if (created) {
-      return conn_.failureText(r);
+    if (next.rows() == 1 && r.ok()) {  // the pool is there and gave no number: all six digits are used up
+      return say("Serial pool \"" + pool_ + "\" has given its last number (999999): the serial text holds six "
+                 "digits. Continue with another pool (--pool). Nothing is programmed.",
+                 "Der Seriennummernbereich \"" + pool_ + "\" hat seine letzte Nummer (999999) vergeben: die "
+                 "Seriennummer hat sechs Stellen. Mit einem anderen Bereich weitermachen (--pool). Es wird "
+                 "nichts programmiert.");
     }
+    if (created) return conn_.failureText(r);  // made, and still no place for the board
     const PgResult made =
         statement("pool-create", kPoolCreate, {pool_, std::to_string(firstNumberOfNewPool())}, deadline);
     if (!made.ok()) {
@@ -298,18 +283,30 @@ std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& numb
     }
     created = true;
   }
+  if (durable.ok() && (!start.serialArea || durable.rows() == 1)) return {};
+  number.reset();
+  unreachable = durable.ok() || durable.lost();
+  return conn_.failureText(durable.ok() ? PgResult::failure(say("the server restarted before the reservation was on "
+                                                                "its disk",
+                                                                "der Server startete neu, bevor die Reservierung auf "
+                                                                "seiner Platte war"),
+                                                            true)
+                                        : durable);
+}
 
-  if (start.serialArea) {
-    if (!durable.ok() || durable.rows() != 1) {
-      number.reset();
-      unreachable = true;
-      return durable.ok() ? conn_.failureText(PgResult::failure(
-                                say("the server restarted before the reservation was on its disk",
-                                    "der Server startete neu, bevor die Reservierung auf seiner Platte war"),
-                                true))
-                          : conn_.failureText(durable);
-    }
+std::string PgStore::begin(const BoardStart& start, std::optional<int32_t>& number, bool& unreachable) {
+  number.reset();
+  unreachable = false;
+  if (start.station < 0 || start.station > CoTypVar::MAXBLPGNR) {
+    return say("Programmer number " + std::to_string(start.station) + " is outside 0 .. 99. Nothing is programmed.",
+               "Programmer-Nr. " + std::to_string(start.station) + " liegt nicht in 0 .. 99. Es wird nichts "
+               "programmiert.");
   }
+  std::string why;
+  if (!recordPath_.empty() && !recordUsable(recordPath_, why)) return why;
+  const Deadline deadline = conn_.deadline();
+  if (!deliverWaiting(deadline, why, unreachable)) return why;
+  if (why = startBoard(start, number, unreachable, deadline); !why.empty()) return why;
 
   if (!recordPath_.empty() && !appendRecord(recordPath_, startedEntry(start, number), why)) {
     // The number stays taken; the board is marked as never touched.
