@@ -232,9 +232,10 @@ std::string PgStore::startBoard(const BoardStart& start, std::optional<int32_t>&
                                 Deadline deadline) {
   const std::vector<Param> params{pool_, start.board, std::to_string(start.station), start.port, start.device,
                                   start.host, start.operatorName, start.image, start.imageSha256, start.time};
-  bool created = false;
   PgResult durable = PgResult::success();
-  for (;;) {
+  // A pool missing at the first round is made (or made meanwhile by another station) for the
+  // second; a third finds it.
+  for (int round = 0;; ++round) {
     PgResult r;
     if (start.serialArea) {
       // The reservation and the commit that makes it durable in one round trip.
@@ -267,21 +268,27 @@ std::string PgStore::startBoard(const BoardStart& start, std::optional<int32_t>&
       unreachable = next.lost();
       return conn_.failureText(next);
     }
-    if (next.rows() == 1 && r.ok()) {  // the pool is there and gave no number: all six digits are used up
+    if (next.rows() == 1 && std::stoi(next.text(0, 0)) > CoTypVar::MAXBLSERNR) {  // all six digits used up
       return say("Serial pool \"" + pool_ + "\" has given its last number (999999): the serial text holds six "
                  "digits. Continue with another pool (--pool). Nothing is programmed.",
                  "Der Seriennummernbereich \"" + pool_ + "\" hat seine letzte Nummer (999999) vergeben: die "
                  "Seriennummer hat sechs Stellen. Mit einem anderen Bereich weitermachen (--pool). Es wird "
                  "nichts programmiert.");
     }
-    if (created) return conn_.failureText(r);  // made, and still no place for the board
+    if (round == 2) {
+      return conn_.failureText(r.ok() ? PgResult::failure(say("serial pool \"" + pool_ + "\" cannot be made",
+                                                              "Seriennummernbereich \"" + pool_ +
+                                                                  "\" kann nicht angelegt werden"),
+                                                          false)
+                                      : r);
+    }
+    if (next.rows() == 1) continue;  // made by another station since
     const PgResult made =
         statement("pool-create", kPoolCreate, {pool_, std::to_string(firstNumberOfNewPool())}, deadline);
     if (!made.ok()) {
       unreachable = made.lost();
       return conn_.failureText(made);
     }
-    created = true;
   }
   if (durable.ok() && (!start.serialArea || durable.rows() == 1)) return {};
   number.reset();
