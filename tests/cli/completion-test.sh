@@ -52,6 +52,10 @@ check rec record
 check gan gang
 check gang fw.hex --port COM1 --po --port
 check gang fw.hex --exp --expect-sha256
+check sto store
+check store i init
+check store init --st --store
+check store st status
 check info --j --json
 check --ver --version
 check --lang de pro probe
