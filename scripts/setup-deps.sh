@@ -12,6 +12,7 @@ PACKAGES=(
   libftdi1-dev
   fonts-liberation
   srecord
+  postgresql libpq-dev
   nlohmann-json3-dev
   ccache
   desktop-file-utils appstream dpkg-dev debhelper lintian
