@@ -25,7 +25,7 @@
 # when missing). The exit code is 1 when any run hung, crashed, had a sanitizer report or was a
 # false success, when a run could not be prepared, when a run without faults (the clean runs)
 # did not end good (a workflow that fails on a clean link says nothing about faults), when a
-# serial number was repeated, or when a board loop case or a line case did not end good.
+# serial number was repeated, or when a board loop case, a line case or the shared case did not end good.
 #
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
@@ -47,6 +47,10 @@
 # programmed twice and 0 passed lines whose chip does not hold their serial): a board loop
 # stopped and started again with its passed board on the cable (2 rounds in --lean, else 50), and
 # a record whose disk fills (see line_case).
+# A failing board beside other stations (a table of its own; the figure is 0 serial numbers on
+# two passed boards): a board loop whose first board of each round fails its verify while three
+# other processes program board after board from the same program folder (50 rounds, 3 in
+# --lean; see shared_case).
 # Give-up times: `bench/faults.sh --give-up` measures how long each programmer command takes to
 # give up on a programmer that falls silent half way, one line per command.
 # Bytes from the PC are not disturbed in the dmx and update runs: nothing comes back from the
@@ -553,6 +557,106 @@ line_case() {
   fi
 }
 
+# ---- A failing board beside other stations: faults.sh --shared-case ROUNDS --------------------
+# Each round, a station runs `program --repeat 2` on a fresh simulator whose first board does not
+# take bit 0 (its verify fails; its serial number goes back, or stays used when another process
+# took a later one), an operator script swapping the boards, while three other processes program
+# board after board, each on a simulator of its own, from the same program folder until the loop
+# ends. All of them write the one production record. Counted over all rounds: serial numbers that
+# stand on two passed boards' record lines or twice in the history journal, and rounds whose
+# faulty board did not fail or whose loop did not end with exit 1. One line:
+#   shared rounds=N boards=B passed=P failed=F other-runs=O repeats=X wrong-rounds=W OUTCOME
+# OUTCOME is good, repeat, wrong-round, crash or sanitizer.
+
+SHARED_OTHERS=3
+
+# shared_other STATION LINK LOOP_PID OUT: program runs one after another until LOOP_PID ends;
+# each run's exit code is appended to OUT.rc.
+shared_other() {
+  local station=$1 link=$2 loop=$3 out=$4
+  while kill -0 "$loop" 2>/dev/null; do
+    (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli program board.bin --format bin --processor 20 \
+      --no-lock --port "$link" --record record.jsonl >>"$out.out" 2>>"$out.err")
+    echo $? >>"$out.rc"
+  done
+}
+
+shared_case() {
+  local rounds=$1 dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vardo-shared.XXXXXX")
+  local station=$dir/station round k wrong=0 crashed=0 sims=()
+  serial_station "$station"
+  # The loop's image is larger: counting a failed board's differences takes a while, and in that
+  # time, between the end of the loop's run and its saving of the settings, the others take numbers.
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 4096; i++) printf "%c", (i * 7 + 3) % 256 }' >"$station/loop.bin"
+  printf '\xA5\x55\xAA\x01' | dd of="$station/loop.bin" bs=1 seek=64 conv=notrunc status=none
+  for k in $(seq "$SHARED_OTHERS"); do
+    mkdir -p "$dir/other-$k"
+    serial_sim "$dir/other-$k"
+    sims+=("$SIM_PID")
+    : >"$dir/other-$k.rc"
+  done
+  for round in $(seq "$rounds"); do
+    rm -f "$dir/link"
+    "$SIM" --link "$dir/link" --processor 20 --faulty-board 1 >"$dir/sim.out" 2>>"$dir/sim.err" &
+    local sim=$! i
+    for i in $(seq 100); do [[ -e $dir/link ]] && break; sleep 0.05; done
+    local err=$dir/loop-$round.err
+    (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli program loop.bin --format bin --processor 20 \
+      --no-lock --port "$dir/link" --repeat 2 --record record.jsonl >"$dir/loop-$round.out" 2>"$err"
+      echo $? >"$dir/loop-$round.rc") &
+    local loop=$! others=()
+    for k in $(seq "$SHARED_OTHERS"); do
+      shared_other "$station" "$dir/other-$k/link" "$loop" "$dir/other-$k" &
+      others+=($!)
+    done
+    local off=0 on=0 n
+    # The operator: a board off for every "take the board off", the next one on for every "no board".
+    while kill -0 "$loop" 2>/dev/null; do
+      n=$(grep -c 'take the board off' "$err" 2>/dev/null)
+      [[ ${n:-0} -gt $off ]] && { off=$n; kill -USR2 "$sim"; }
+      n=$(grep -c 'no board on the cable' "$err" 2>/dev/null)
+      [[ ${n:-0} -gt $on ]] && { on=$n; kill -USR2 "$sim"; }
+      sleep 0.05
+    done
+    wait "$loop" "${others[@]}"
+    kill -TERM "$sim" 2>/dev/null
+    wait "$sim" 2>/dev/null
+    # The round's first board failed, its second passed: the loop ends in 1.
+    local rc
+    rc=$(cat "$dir/loop-$round.rc" 2>/dev/null || echo 99)
+    [[ $rc -ge 128 ]] && crashed=$((crashed + 1))
+    [[ $rc == 1 ]] && grep -q '^board 1: serial [0-9]*: FAIL' "$dir/loop-$round.out" &&
+      grep -q '^board 2: serial [0-9]*: pass' "$dir/loop-$round.out" || wrong=$((wrong + 1))
+  done
+  local pid
+  for pid in "${sims[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  crashed=$((crashed + $(cat "$dir"/other-*.rc | awk '$1 >= 128' | wc -l)))
+  local record=$station/record.jsonl boards passed failed other_runs repeats
+  boards=$(grep -c '"result":' "$record" 2>/dev/null)
+  passed=$(grep -c '"result":"pass"' "$record" 2>/dev/null)
+  failed=$(grep -c '"result":"fail"' "$record" 2>/dev/null)
+  other_runs=$(cat "$dir"/other-*.rc | grep -c .)
+  repeats=$(( $(grep '"result":"pass"' "$record" 2>/dev/null | grep -o '"serial":"[0-9]*"' | sort | uniq -d | wc -l) +
+    $(grep -ao 'SerNr : [0-9]*' "$station/HistoryW.TXT" 2>/dev/null | sort | uniq -d | wc -l) ))
+  local outcome=good
+  if grep -qE 'Sanitizer|runtime error:' "$dir"/*.err "$dir"/other-*/sim.err; then
+    outcome=sanitizer
+  elif [[ $crashed -gt 0 ]]; then
+    outcome=crash
+  elif [[ $repeats -gt 0 ]]; then
+    outcome=repeat
+  elif [[ $wrong -gt 0 ]]; then
+    outcome=wrong-round
+  fi
+  echo "shared rounds=$rounds boards=${boards:-0} passed=${passed:-0} failed=${failed:-0} other-runs=$other_runs repeats=$repeats wrong-rounds=$wrong $outcome"
+  if [[ $outcome == good ]]; then
+    rm -rf "$dir"
+  else
+    echo "  kept: $dir"
+  fi
+}
+
 # ---- Give-up times: faults.sh --give-up --------------------------------------------------------
 # Every programmer command against a programmer that falls silent about half way through the
 # command (--silent-after, from the bytes a clean run sends): the seconds until it gives up, and
@@ -623,6 +727,12 @@ fi
 if [[ ${1:-} == --line-case ]]; then
   shift
   line_case "$@"
+  exit 0
+fi
+
+if [[ ${1:-} == --shared-case ]]; then
+  shift
+  shared_case "$@"
   exit 0
 fi
 
@@ -713,23 +823,26 @@ if [[ $LEAN == 0 ]]; then
 fi
 xargs -P "$JOBS" -L 1 "$SELF" --one <"$SPECS" >>"$RESULTS"
 
-# The serial-number cases and the board loops, side by side with each other (the loops mostly
-# wait: for the operator, the frozen programmer and the time it is given).
+# The serial-number cases, the board loops and the shared case, side by side with each other
+# (the loops mostly wait: for the operator, the frozen programmer and the time it is given).
 SERIAL_BOARDS=$([[ $LEAN == 1 ]] && echo 3 || echo 20)
 FREEZE_S=$([[ $LEAN == 1 ]] && echo 8 || echo 20)
+SHARED_ROUNDS=$([[ $LEAN == 1 ]] && echo 3 || echo 50)
 LOOP_RESULTS=$(mktemp)
-trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS"' EXIT
+SHARED_RESULTS=$(mktemp)
+trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS" "$SHARED_RESULTS"' EXIT
 printf '%s\n' freeze gone pipe | sed "s/\$/ $FREEZE_S/" | xargs -P 3 -L 1 "$SELF" --loop-case >"$LOOP_RESULTS" &
 LOOPS_PID=$!
 LINE_ROUNDS=$([[ $LEAN == 1 ]] && echo 2 || echo 50)
 LINE_RESULTS=$(mktemp)
-trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS" "$LINE_RESULTS"' EXIT
+trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS" "$LOOP_RESULTS" "$SHARED_RESULTS" "$LINE_RESULTS"' EXIT
 printf '%s\n' restart disk-full | sed "s/\$/ $LINE_ROUNDS/" | xargs -P 2 -L 1 "$SELF" --line-case >"$LINE_RESULTS" &
 LINES_PID=$!
+"$SELF" --shared-case "$SHARED_ROUNDS" >"$SHARED_RESULTS" &
+SHARED_PID=$!
 printf '%s\n' folder-full read-only damaged-counter two-stations | sed "s/\$/ $SERIAL_BOARDS/" |
   xargs -P 4 -L 1 "$SELF" --serial-case >"$SERIAL_RESULTS"
-wait "$LOOPS_PID"
-wait "$LINES_PID"
+wait "$LOOPS_PID" "$SHARED_PID" "$LINES_PID"
 
 # One line per run (and where a run that was not plainly good or told kept its files).
 [[ -n ${FAULTS_LOG:-} ]] && cp "$RESULTS" "$FAULTS_LOG"
@@ -792,6 +905,15 @@ awk '$1 == "line" {
   repeats += $5; twice += $6; untrue += $7
 }
 END { printf "line cases: repeated serial numbers %d, boards programmed twice %d, untrue passed lines %d\n", repeats, twice, untrue }' "$LINE_RESULTS"
+echo
+grep '^  kept' -B1 "$SHARED_RESULTS" | grep -v '^--' >&2 || true
+awk '$1 == "shared" {
+  printf "| shared case | rounds | boards | passed | failed | other runs | repeated serial numbers | wrong rounds | outcome |\n"
+  printf "|---|---|---|---|---|---|---|---|---|\n"
+  for (i = 2; i <= 8; i++) sub(/^[a-z-]+=/, "", $i)
+  printf "| failing board beside other stations | %s | %s | %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7, $8, $9
+  printf "failing board beside other stations: serial numbers on two passed boards %d\n", $7
+}' "$SHARED_RESULTS"
 # Runs without faults must succeed, and every run must have been prepared.
 bad_runs=$(awk '!/^  / && (($2 == "clean" && $4 != "good") || $4 == "setup-failed")' "$RESULTS")
 if [[ -n $bad_runs ]]; then
@@ -799,6 +921,6 @@ if [[ -n $bad_runs ]]; then
   echo "$bad_runs" >&2
 fi
 [[ -z $bad_runs ]] && ! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
-  [[ $(grep -c ' good$' "$LOOP_RESULTS") == 3 ]] &&
+  [[ $(grep -c ' good$' "$LOOP_RESULTS") == 3 ]] && grep -q '^shared .* good$' "$SHARED_RESULTS" &&
   [[ $(grep -cE ' (good|skipped .*)$' "$LINE_RESULTS") == 2 ]] &&
   ! grep -qE '^[^ ]+ [^ ]+ [0-9]+ (hang|crash|sanitizer|false-success) ' "$RESULTS"

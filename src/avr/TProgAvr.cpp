@@ -105,6 +105,12 @@ void TProgAvr::showError(const std::string& text) {
   ui().refresh(*this);
 }
 
+void TProgAvr::showNoConnection(const std::string& germanText) {
+  ui().setBusyCursor(false);
+  showError(Prog::LKORR(germanText));
+  ui().messageBox(MsgKind::Error, LInfo.caption, Buttons::Ok);
+}
+
 void TProgAvr::setRunning(bool running) {
   RUNNING = running;
   BtnProgAvr.enabled = !running;
@@ -193,6 +199,8 @@ void TProgAvr::BTNPROGAVRCLICK() {
   CHIPCHANGED = false;
   LOSTADR = LOSTVALUE = -1;
   FIRSTDIFF = {};
+  // Each run starts with a clean info line: what it shows at the end is this run's own.
+  LInfo.caption.clear();
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
   const bool reload = reloadWanted();
@@ -210,11 +218,9 @@ void TProgAvr::BTNPROGAVRCLICK() {
   step();
 
   if (!progrout::TESTPROGRAMMERREADY()) {
-    ui().setBusyCursor(false);
-    ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung zum Programmer"), Buttons::Ok);
+    showNoConnection("Keine Verbindung zum Programmer");
   } else if (!progrout::INITPROGMODE()) {
-    ui().setBusyCursor(false);
-    ui().messageBox(MsgKind::Error, Prog::LKORR("Keine Verbindung um AVR-Prozessor"), Buttons::Ok);
+    showNoConnection("Keine Verbindung um AVR-Prozessor");
   } else {
     SETAKTFILEINQUICKLIST();
     if (reloadImage(reload)) {

@@ -121,6 +121,9 @@ class TProgAvr : public Window {
   void setRunning(bool running);
   void showStep(const std::string& germanText);
   void showError(const std::string& text);
+  // The run cannot start (no programmer, no programming mode): an error box, and the same text
+  // on the info line, so that the line never names the previous run's result for this one.
+  void showNoConnection(const std::string& germanText);
   // Whether this run reloads the image file: the box is ticked, a file is named, and a copy read
   // from a chip is replaced only when the user confirms.
   bool reloadWanted();

@@ -24,17 +24,19 @@
 namespace vardo::CoTypVar {
 namespace {
 
-// BLSERNR as the settings file last held it for this process; another value means it was set by
-// hand (the serial-number dialog, --serial).
+// The settings file's counter as this process last read, wrote or followed it; unknown until the
+// file was read (BLSERNR is then this process's own number, taken as it stands).
 std::optional<int32_t> inFile;
-// Set by setSerialNumberByHand until the next reservation takes the number.
+// Set by setSerialNumberByHand until the number is in the file (a reservation or a save took it).
+// Only a person sets a number by hand: a counter that another process moved is followed, never
+// taken for one, so that no stale number is handed out again or written back over the file's.
 bool byHand = false;
 // The number reserveSerialNumber handed out, until it is used or returned.
 std::optional<int32_t> outstanding;
 // The outstanding number came from elsewhere (takeSerialNumber): the file's counter is not its.
 bool fromElsewhere = false;
 
-bool setByHand() { return byHand || !inFile || BLSERNR != *inFile; }
+bool setByHand() { return byHand || !inFile; }
 
 std::string settingsPath() { return programFile(DEFAULTFILENAME); }
 
@@ -188,10 +190,13 @@ std::optional<int32_t> serialCounterInFile() {
 
 void followFileSerialNumber() {
   if (setByHand()) return;
-  if (const auto counter = serialCounterInFile()) BLSERNR = *counter;
+  if (const auto counter = serialCounterInFile()) BLSERNR = *inFile = *counter;
 }
 
-void serialNumberSaved() { inFile = BLSERNR; }
+void serialNumberSaved() {
+  inFile = BLSERNR;
+  byHand = false;
+}
 
 std::string reserveSerialNumber() {
   if (outstanding) return {};

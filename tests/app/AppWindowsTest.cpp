@@ -9,6 +9,7 @@
 #include "avr/TProgAvr.h"
 #include "formats/RWFiles.h"
 #include "faderdesk/TF_FaderPult.h"
+#include "settings/SerialNumbers.h"
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
 #include "viewer/MemMapFixture.h"
@@ -484,7 +485,7 @@ TEST_F(AppWindowsTest, MemoryMapAndStripFollowLoadMergeReadBackAndSerialPatch) {
   EXPECT_TRUE(map.FOLLOWBUFFER());
   EXPECT_EQ(mapKindAt(0x120), MapLayout::Cell::SerialArea);
   EXPECT_EQ(map.LAreas, "Informationsblock: keiner   Seriennummer-Bereich: 0x000100 - 0x000139");
-  CoTypVar::BLSERNR = 41;
+  CoTypVar::setSerialNumberByHand(41);
   CoTypVar::BLPGNR = 7;
   bool followedThePatch = false;
   ui.onShow["TProgAvr"] = [&](Window&) {

@@ -261,6 +261,40 @@ TEST_F(ProgSerialTest, NoReservationNoDeviceCommand) {
   EXPECT_EQ(CoTypVar::serialCounterInFile(), 251);
 }
 
+struct NoStartCase {
+  const char* name;
+  bool attached;
+  sim::Identity identity;
+  const char* german;  // the box and the info line
+};
+
+class ProgNoStartTest : public ProgSerialTest, public ::testing::WithParamInterface<NoStartCase> {};
+
+// A run that cannot start after a good one (the programmer does not answer, the chip does not
+// enter programming mode) shows its own failure on the info line, not the previous board's
+// result with its serial number: vardo-cli takes the line as the board's reason.
+TEST_P(ProgNoStartTest, TheInfoLineNamesThisRunsFailure) {
+  const NoStartCase& c = GetParam();
+  startSim(20);
+  makeSerialImage();
+  dialogs.ProgAvr.BTNPROGAVRCLICK();
+  ASSERT_EQ(dialogs.ProgAvr.LInfo.caption, std::string(kSuccess) + "SerNr : 01000100");
+  startSim(20, 50, c.attached, c.identity);
+
+  dialogs.ProgAvr.BTNPROGAVRCLICK();
+
+  EXPECT_FALSE(dialogs.ProgAvr.LASTRUNOK);
+  EXPECT_EQ(scriptedUi.texts(), std::vector<std::string>{c.german});
+  EXPECT_EQ(dialogs.ProgAvr.LInfo.caption, c.german);
+  EXPECT_EQ(dialogs.ProgAvr.LInfo.background, colours::Red);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterAGoodRun, ProgNoStartTest,
+    ::testing::Values(NoStartCase{"NoProgrammer", true, sim::Identity::Silent, "Keine Verbindung zum Programmer"},
+                      NoStartCase{"NoTarget", false, sim::Identity::Vardo, "Keine Verbindung um AVR-Prozessor"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(ProgRunTest, ADroppedAnswerMidRunIsMendedByTheSecondAttempt) {
   sim::Simulator& s = startSim(34);
   makeImage(34, 0, 0x2000);

@@ -11,6 +11,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
@@ -128,63 +130,96 @@ TEST_F(ProductionLineTest, EveryCommandSpeaksTheLanguageOfTheCommandLine) {
 }
 
 // Words that only the one language has, as they occur in vardo-cli's texts (the usage lines'
-// placeholders and option names are the same in both).
+// placeholders and option names are the same in both). An English run holds none of the German
+// ones in any letter case, nor any letter beyond ASCII.
 const char* const kGermanWords[] = {"läuft", "Fehler", "Datei", "gestartet", "koennen", "Adresse", "Daten",
                                     "Warnung", "Aufruf", "Zeile", "nicht", "keine", "Ordner", "erwartet",
-                                    "Platz", "Verbindung", "Unterschied", "Einstellungen"};
+                                    "Platz", "Verbindung", "Unterschied", "Einstellungen", "nötig", "Protokoll",
+                                    "Befehl", "unbekannt", "unerwartet", "nimmt", "braucht", "angegeben",
+                                    "höchstens", "gelesen", "verschieden", "Prozessor", "Platine"};
 const char* const kEnglishWords[] = {"Error", "error", "not found", "Disk", "usage", "warning", "Reading",
                                      "Address", "data", "expected", "cannot", "folder", "no such", "restarted",
                                      " line ", "connection", "difference", "Settings", "slot "};
 
-// The error paths of every kind of command, in English and in German: nothing of the other
-// language in either.
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+  return text;
+}
+
+// What an English run printed holds none of the German words (in any letter case) and no byte
+// beyond ASCII; what a German run printed holds none of the English words.
+void expectEnglishOnly(const std::string& printed) {
+  for (const char* word : kGermanWords) EXPECT_THAT(lowerCase(printed), Not(HasSubstr(lowerCase(word))));
+  EXPECT_TRUE(std::all_of(printed.begin(), printed.end(), [](char c) { return uint8_t(c) < 0x80; })) << printed;
+}
+void expectGermanOnly(const std::string& printed) {
+  for (const char* word : kEnglishWords) EXPECT_THAT(printed, Not(HasSubstr(word)));
+}
+
+struct ErrorPathCase {
+  std::vector<std::string> args;  // "LINK": the simulator's link
+  const char* english;            // the line the English run prints; the German run prints it translated
+};
+
+// The error paths of every kind of command, in English and in German: each English run prints
+// its English line, and nothing of the other language is in either run.
 TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
   SimProcess sim(dir.path(), {"--processor", "20"});
   station.write("other.bin", plainImage().replace(10, 1, "x"));
   station.write("ComPortsW.TXT", "COM12=/dev/x\n");
-  const std::vector<std::vector<std::string>> cases = {
-      {"info"},
-      {"info", "--format", "bin", "missing.bin"},
-      {"info", "--format", "bin", "."},
-      {"convert", "--from", "bin", "--to", "s1", "board.bin", "nowhere/out.s1"},
-      {"convert", "--from", "bin", "--to", "s1", "board.bin", "/proc/vardo/out.s1"},
-      {"convert", "--from", "bin", "x"},
-      {"program", "board.bin"},
-      {"program", "board.bin", "--fuses", "1:2", "--port", "LINK"},
-      {"slot-store", "x", "board.bin", "--port", "LINK"},
-      {"dump", "--source", "nowhere"},
-      {"probe", "--port", "COM3"},
-      {"unknown-command"},
-      {"read", "out.bin", "--processor", "20", "--port", "LINK"},
-      {"program", "plain.bin", "--format", "bin", "--processor", "20", "--no-lock", "--port", "LINK"},
-      {"verify", "other.bin", "--format", "bin", "--processor", "20", "--port", "LINK"},
-      {"dump", "--source", "flash", "--port", "LINK"},
-      {"dump", "--source", "ram", "--port", "LINK"},
-      {"dump", "--source", "buffer", "board.bin", "--format", "bin"},
-      {"slot-store", "1", "missing.bin", "--port", "LINK"},
-      {"slot-scheme", "5", "--port", "LINK"},
-      {"slot-erase-all", "x", "--port", "LINK"},
-      {"erase", "x"},
-      {"lock", "--port"},
-      {"processors", "x"},
-      {"settings", "a", "b"},
-      {"record"},
-      {"scramble", "x"},
-      {"dmx-set", "--port", "LINK"},
-      {"dmx-program", "missing.bin", "--port", "LINK"},
-      {"update-firmware"},
-      {"probe", "--port", "COM11"},
+  const ErrorPathCase cases[] = {
+      {{"info"}, "vardo-cli: expected one FILE\n"},
+      {{"info", "--format", "bin", "missing.bin"}, "Error :  File not found  : missing.bin\n"},
+      {{"info", "--format", "bin", "."}, ". is a folder, not a file\n"},
+      {{"convert", "--from", "bin", "--to", "s1", "board.bin", "nowhere/out.s1"}, "no such folder: nowhere\n"},
+      {{"convert", "--from", "bin", "--to", "s1", "board.bin", "/proc/vardo/out.s1"}, "no such folder: /proc/vardo\n"},
+      {{"convert", "--from", "bin", "x"}, "vardo-cli: expected INPUT and OUTPUT\n"},
+      {{"program", "board.bin"}, "vardo-cli: --port is required\n"},
+      {{"program", "board.bin", "--fuses", "1:2", "--port", "LINK"}, "vardo-cli: In File no data found !  -->  Format OK ?\n"},
+      {{"slot-store", "x", "board.bin", "--port", "LINK"}, "vardo-cli: slot 'x' is not a number from 1 to 16\n"},
+      {{"dump", "--source", "nowhere"}, "vardo-cli: --source takes flash, ram, storage or buffer\n"},
+      {{"probe", "--port", "COM3"}, "vardo-cli: No connection to the programmer --> check the COM port ("},
+      {{"unknown-command"}, "vardo-cli: unknown command 'unknown-command' (see vardo-cli --help)\n"},
+      {{"read", "out.bin", "--processor", "20", "--port", "LINK"},
+       "The chip returned only empty bytes: it is blank or read-protected (lock bits)\n"},
+      {{"program", "plain.bin", "--format", "bin", "--processor", "20", "--no-lock", "--port", "LINK"},
+       "Programming finished with no errors !!!\n"},
+      {{"verify", "other.bin", "--format", "bin", "--processor", "20", "--port", "LINK"},
+       "vardo-cli: Compare error !!! (Lock-Bits ?!?!) first difference at 0x00000A: expected 0x78, read 0x49; 1 byte "
+       "differs\n"},
+      {{"dump", "--source", "flash", "--port", "LINK"}, "  Address   AVR data\n"},
+      {{"dump", "--source", "ram", "--port", "LINK"}, "  Address   VARDO RAM data\n"},
+      {{"dump", "--source", "buffer", "board.bin", "--format", "bin"}, "  Address   Intel HEX data of the file\n"},
+      {{"slot-store", "1", "missing.bin", "--port", "LINK"}, "vardo-cli: Error :  File not found  : missing.bin\n"},
+      {{"slot-scheme", "5", "--port", "LINK"}, "vardo-cli: expected the slot count 4 or 16\n"},
+      {{"slot-erase-all", "x", "--port", "LINK"}, "vardo-cli: unexpected argument 'x'\n"},
+      {{"erase", "x"}, "vardo-cli: unexpected argument 'x'\n"},
+      {{"lock", "--port"}, "vardo-cli: --port needs a value\n"},
+      {{"processors", "x"}, "vardo-cli: unexpected argument 'x'\n"},
+      {{"settings", "a", "b"}, "vardo-cli: expected at most one FOLDER\n"},
+      {{"record"}, "vardo-cli: one record FILE is required\nusage: vardo-cli record FILE\n"},
+      {{"scramble", "x"}, "vardo-cli: expected INPUT and OUTPUT\n"},
+      {{"dmx-set", "--port", "LINK"}, "vardo-cli: no CH=VALUE given\n"},
+      {{"dmx-program", "missing.bin", "--port", "LINK"}, "vardo-cli: Error :  File not found  : missing.bin\n"},
+      {{"update-firmware"}, "vardo-cli: one firmware FILE is required\n"},
+      {{"probe", "--port", "COM11"}, "vardo-cli: --port takes COM1..COM10 or a device path\n"},
   };
-  for (std::vector<std::string> args : cases) {
+  for (const ErrorPathCase& c : cases) {
+    std::vector<std::string> args = c.args;
     for (auto& a : args) {
       if (a == "LINK") a = sim.link;
     }
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
     const CliResult english = station.run(args);
-    for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
+    EXPECT_THAT(english.out + english.err, HasSubstr(c.english));
+    expectEnglishOnly(english.out + english.err);
+    if (english.exitCode == 2 && args[0] != "unknown-command") {
+      EXPECT_THAT(english.err, HasSubstr("\nusage: vardo-cli " + args[0]));
+    }
     args.insert(args.begin(), {"--lang", "de"});
     const CliResult german = station.run(args);
-    for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
+    EXPECT_THAT(german.out + german.err, Not(HasSubstr(c.english)));
+    expectGermanOnly(german.out + german.err);
     EXPECT_EQ(german.exitCode, english.exitCode);
   }
   // Settings and journals that cannot be saved: the folder takes no files (its user made it
@@ -201,8 +236,8 @@ TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
   ::chmod(dir.file("read-only").c_str(), 0755);
   EXPECT_THAT(english.err, HasSubstr("Settings and journals cannot be saved"));
   EXPECT_THAT(german.err, HasSubstr("Einstellungen und Protokolle koennen nicht gespeichert werden"));
-  for (const char* word : kGermanWords) EXPECT_THAT(english.out + english.err, Not(HasSubstr(word)));
-  for (const char* word : kEnglishWords) EXPECT_THAT(german.out + german.err, Not(HasSubstr(word)));
+  expectEnglishOnly(english.out + english.err);
+  expectGermanOnly(german.out + german.err);
 }
 
 TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {

@@ -53,6 +53,25 @@ TEST_F(ProgrammerCommandsTest, ProgramVerifyReadAndDumpTheChip) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
 }
 
+// The verify after programming compares up to and including the image's last byte, whether the
+// programmer reads the chip back byte by byte (firmware 43) or in blocks of 16 (firmware 50).
+TEST_F(ProgrammerCommandsTest, TheVerifyComparesUpToTheImagesLastByte) {
+  // Bit 0 is set in every byte but the last, at 0x12B: only there does a board that does not
+  // take bit 0 differ from the image.
+  std::string image;
+  for (int i = 0; i < 300; ++i) image.push_back(char(i * 6 + 1));
+  image.back() = '\x5A';
+  station.write("fw.bin", image);
+  for (const char* firmware : {"43", "50"}) {
+    SCOPED_TRACE(firmware);
+    SimProcess sim(dir.file(std::string("sim") + firmware),
+                   {"--processor", "20", "--firmware-version", firmware, "--faulty-board", "1"});
+    const CliResult r = station.run({"program", "fw.bin", "--format", "bin", "--processor", "20", "--port", sim.link});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("first difference at 0x00012B: expected 0x5A, read 0x5B; 1 byte differs\n"));
+  }
+}
+
 // dmx-program, update-firmware and slot-store are long by the workflows' own waits (about 15, 16
 // and 4 s), so they run side by side, each with its own station and programmer.
 TEST_F(ProgrammerCommandsTest, DmxProgramFirmwareUpdateAndSlotStoreSideBySide) {

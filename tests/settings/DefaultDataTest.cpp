@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "settings/DefaultData.h"
+#include "settings/SerialNumbers.h"
 #include "settings/SettingsFixture.h"
 
 namespace vardo::test {
@@ -72,7 +73,7 @@ TEST_F(DefaultDataTest, SaveAndLoadReproduceEveryValue) {
   FUSEEXT = -1;
   NUXCRMPRTNR = -2147483647 - 1;
   AKTVLSERNR = 2147483647;
-  BLSERNR = 123456;
+  setSerialNumberByHand(123456);
   BLPGNR = 42;
   BLBSTVAR = "AB12";
   const std::vector<std::string> before = defaultDataLines();

@@ -35,6 +35,15 @@ class SerialNumbersTest : public SettingsTest {
     LOADDEFAULTDATA();
     CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
   }
+  // What another vardo process does to the file between two of this process's steps: it takes
+  // numbers, so the counter line moves on.
+  void advanceCounterAsAnotherProcess(int32_t counter) {
+    std::vector<std::string> lines = crlfLines(dir.read(DEFAULTFILENAME));
+    lines[94] = std::to_string(counter);
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    dir.write(DEFAULTFILENAME, bytes);
+  }
   std::string settingsLine(int n) { return readDefaultDataLine(dir.file(DEFAULTFILENAME), n).value_or("?"); }
 };
 
@@ -53,6 +62,36 @@ TEST_F(SerialNumbersTest, TheCounterIsAdvancedOnTheDiskBeforeTheNumberIsUsed) {
   returnSerialNumber();  // not programmed: no later one was taken, so it goes back
   EXPECT_EQ(settingsLine(95), "118");
   EXPECT_EQ(settingsLine(8), "1");  // the rest of the file as it was
+}
+
+// Following the file is not setting a number by hand: a counter another process moved is never
+// written back, and a number it holds is never reserved again.
+TEST_F(SerialNumbersTest, ACounterMovedByAnotherProcessIsFollowedNeverTakenBack) {
+  startWith("200");
+  ASSERT_EQ(reserveSerialNumber(), "");
+  EXPECT_EQ(reservedSerialNumber(), 200);
+  serialNumberUsed();
+  advanceCounterAsAnotherProcess(205);
+  followFileSerialNumber();
+  EXPECT_EQ(BLSERNR, 205);
+  advanceCounterAsAnotherProcess(210);  // 205 .. 209 are the other process's now
+  SAVEDEFAULTDATA();
+  EXPECT_EQ(serialCounterInFile(), 210);
+  ASSERT_EQ(reserveSerialNumber(), "");
+  EXPECT_EQ(reservedSerialNumber(), 210);
+  EXPECT_EQ(serialCounterInFile(), 211);
+}
+
+// A number set by hand is delivered to the file by the next save; from then on the file counts,
+// so a number another process took after the save is not handed out a second time.
+TEST_F(SerialNumbersTest, ANumberSetByHandCountsOnceItIsInTheFile) {
+  startWith("200");
+  setSerialNumberByHand(500);
+  SAVEDEFAULTDATA();
+  EXPECT_EQ(serialCounterInFile(), 500);
+  advanceCounterAsAnotherProcess(501);  // another process programmed 500
+  ASSERT_EQ(reserveSerialNumber(), "");
+  EXPECT_EQ(reservedSerialNumber(), 501);
 }
 
 struct DamagedCase {
