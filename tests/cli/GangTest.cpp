@@ -324,6 +324,18 @@ TEST_F(GangTest, RefusalsComeBeforeAnyBayAndAnyNumber) {
   EXPECT_EQ(station.read("HistoryW.TXT"), "");
 }
 
+// gang --help names its own options and every option of program, which it passes on to its bays.
+TEST_F(GangTest, TheHelpNamesEveryOptionItTakes) {
+  const CliResult help = station.run({"gang", "--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::set<std::string> gang = optionsIn(help.out);
+  const std::set<std::string> program = optionsIn(station.run({"program", "--help"}).out);
+  ASSERT_GE(program.size(), 25u);
+  for (const std::string& option : program) EXPECT_EQ(gang.count(option), 1u) << option;
+  EXPECT_THAT(help.out, HasSubstr("\n  --port PORT[:STATION]  "));
+  EXPECT_THAT(help.out, HasSubstr("\nPassed on to every bay's program --repeat:\n  --format FMT  "));
+}
+
 // The rows the live view drew (each one "\r\033[K" and its text) that start with `port` and a blank.
 std::vector<std::string> rowsOf(const std::string& screen, const std::string& port) {
   std::vector<std::string> rows;

@@ -682,13 +682,42 @@ int runGang(std::vector<std::string> args) {
   return gang.run(passOn);
 }
 
+// gang's own options, then those of program that every bay takes from the gang's command line:
+// all but the ones the gang sets per bay or once for all bays.
+std::string gangOptionsHelp() {
+  std::string text =
+      "  --port PORT[:STATION]  one bay's programmer: COM1..COM10 or a device path, one --port per\n"
+      "                      bay; a number 1..99 after the last ':' is that bay's station\n"
+      "  --repeat [N]        N boards on every bay (without N, as without --repeat: until Ctrl-C)\n"
+      "  --station N         the station (1..99) of every bay whose --port names none\n"
+      "  --serial N          the next serial number (0..999999), set once before any bay starts\n"
+      "                      (with --store in the pool, upward only unless --force)\n"
+      "Passed on to every bay's program --repeat:\n";
+  const std::string& program = programOptionsHelp();
+  bool keep = true;
+  for (size_t at = 0; at < program.size();) {
+    const size_t end = program.find('\n', at) + 1;
+    const std::string line = program.substr(at, end - at);
+    at = end;
+    // An entry starts "  -"; its further lines are indented deeper.
+    if (line.rfind("  -", 0) == 0) {
+      keep = true;
+      for (const char* own : {"--port ", "--repeat ", "--station ", "--serial "}) {
+        keep = keep && line.rfind(std::string("  ") + own, 0) != 0;
+      }
+    }
+    if (keep) text += line;
+  }
+  return text;
+}
+
 const CommandRegistration gangRegistration{Command{
     "gang",
     "FILE --port PORT[:STATION] --port PORT[:STATION] ... [--repeat [N]] [--station N] [--serial N] "
     "[--record FILE] [--operator NAME] [the other options of program]",
     "program boards on several programmers at once, one board loop per --port (each with its own station "
     "number after ':' if wanted); one live view, one production record; exit 0 only when every board passed",
-    runGang}};
+    runGang, gangOptionsHelp()}};
 
 }  // namespace
 }  // namespace vardo::cli
