@@ -596,14 +596,17 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                          {"bootloader_version", progrout::PGBLVERS}};
   e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
-  if (dlg.CHIPCHANGED) {
-    const std::string bytes = programmedBytes();
-    e["programmed_bytes"] = bytes.size();
-    e["programmed_sha256"] = sha256Hex(bytes);
-  } else {
-    e["programmed_bytes"] = 0;
-    e["programmed_sha256"] = nullptr;
+  // Only what reached the chip: a passed board's programmed range; of a failed one the part up
+  // to the last page (or byte) its programming wrote, none when it wrote nothing (refused, no
+  // programmer, lost before the first page was written).
+  std::string written;
+  if (dlg.CHIPCHANGED && (b.ok || dlg.REACHEDADR >= 0)) {
+    written = programmedBytes();
+    if (!b.ok) written.resize(std::min(written.size(), size_t(dlg.REACHEDADR) + 1));
   }
+  e["reached"] = written.empty() ? Json(nullptr) : Json(written.size() - 1);
+  e["programmed_bytes"] = written.size();
+  e["programmed_sha256"] = written.empty() ? Json(nullptr) : Json(sha256Hex(written));
   e["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}};
   const bool fusesWritten = dlg.CHIPCHANGED && code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
   e["fuses"] = Json{{"ext", CoTypVar::FUSEEXT}, {"high", CoTypVar::FUSEHIGH}, {"low", CoTypVar::FUSELOW},
