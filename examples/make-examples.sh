@@ -49,6 +49,17 @@ image() {
   }
 }
 
+# The 58-byte serial-number area the programmer fills in: the marker A5 55 AA 01, the serial text
+# at offset 4 ("00000000" until programmed), date and time at 20 (zeros), the order variant at 38
+# ("00000000"), and 12 bytes that are never written.
+serial_area() {
+  bytes A5 55 AA 01
+  printf '00000000'
+  head -c 26 /dev/zero
+  printf '00000000'
+  head -c 12 /dev/zero
+}
+
 # vardo-cli convert reads the bytes back and writes standard Intel HEX.
 hex() {
   "$cli" convert --from bin --to intel "$work/$1.bin" "$here/$1.hex"
@@ -59,6 +70,14 @@ hex() {
 # simulated programmer of `make run` has.
 image 10 01 09 01 19 E4 D9 FF "Blink-Demo ATmega128" > "$work/atmega128-blink.bin"
 hex atmega128-blink
+
+# The same application with a serial-number area right behind its code, where the linker puts
+# a section .serial of its own (see "The serial-number area" in the README).
+{
+  image 10 01 09 01 19 E4 D9 FF "Serial-Demo ATmega128"
+  serial_area
+} > "$work/atmega128-serial.bin"
+hex atmega128-serial
 
 # Firmware 2 for the simulated fixtures of `make run` (device type 7, ATmega8 = processor 20 with
 # 64-byte pages); they run version 1.

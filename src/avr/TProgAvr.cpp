@@ -14,6 +14,8 @@
 #include "settings/SerialNumbers.h"
 #include "ui/Clock.h"
 
+#include <algorithm>
+
 namespace vardo {
 
 using namespace CoTypVar;
@@ -198,6 +200,7 @@ void TProgAvr::BTNPROGAVRCLICK() {
   LASTSERIAL.clear();
   CHIPCHANGED = false;
   LOSTADR = LOSTVALUE = -1;
+  REACHEDADR = -1;
   FIRSTDIFF = {};
   // Each run starts with a clean info line: what it shows at the end is this run's own.
   LInfo.caption.clear();
@@ -405,10 +408,14 @@ bool TProgAvr::programPagewise() {
       written = false;
       if ((adr & pageMask) == 0 && ok) {
         progrout::PROGAVRPAGE();
+        REACHEDADR = std::max(REACHEDADR, std::min(adr - 1, stop));
         written = true;
       }
     }
-    if (!written && ok) progrout::PROGAVRPAGE();
+    if (!written && ok) {
+      progrout::PROGAVRPAGE();
+      REACHEDADR = std::max(REACHEDADR, std::min(adr - 1, stop));
+    }
     if (ok) LOSTADR = -1;  // the second attempt went through
     if (ok || PROGESC) break;
   }
@@ -460,6 +467,7 @@ bool TProgAvr::PROGAT90SXXXX() {
           LOSTVALUE = back;
         }
       } else {
+        REACHEDADR = std::max(REACHEDADR, adr);
         adr += 1;
       }
     }

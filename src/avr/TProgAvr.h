@@ -74,6 +74,10 @@ class TProgAvr : public Window {
   int32_t LOSTVALUE = -1;
   // The first difference the last run's verify found.
   avr::ChipDifference FIRSTDIFF;
+  // How far the last run's programming wrote the chip: the last address of the last page sent to
+  // be written (page-wise families) or of the last byte that read back right; -1 when it wrote
+  // none (an erase alone writes nothing).
+  int32_t REACHEDADR = -1;
 
   // The desktop program's runs follow the line settings of the program folder (LineStore.txt):
   // each board is begun in the store they name (its serial number and its started entry) before

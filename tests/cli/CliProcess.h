@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -207,6 +208,14 @@ inline std::vector<std::string> commandNames(const std::string& help) {
     if (std::regex_match(line, m, command)) names.push_back(m[1]);
   }
   return names;
+}
+
+// Every "--option" and "-x" option a help text names.
+inline std::set<std::string> optionsIn(const std::string& help) {
+  std::set<std::string> options;
+  static const std::regex option(R"((^|[\s\[|(,])(--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
+  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert((*it)[2]);
+  return options;
 }
 
 }  // namespace vardo::test

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <pty.h>
+#include <poll.h>
+
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -318,6 +322,91 @@ TEST_F(GangTest, RefusalsComeBeforeAnyBayAndAnyNumber) {
   sim.stop();
   EXPECT_THAT(readFile(dir.file("a/sim.err")), HasSubstr("vardo-sim: 0 bytes in"));
   EXPECT_EQ(station.read("HistoryW.TXT"), "");
+}
+
+// gang --help names its own options and every option of program, which it passes on to its bays.
+TEST_F(GangTest, TheHelpNamesEveryOptionItTakes) {
+  const CliResult help = station.run({"gang", "--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::set<std::string> gang = optionsIn(help.out);
+  const std::set<std::string> program = optionsIn(station.run({"program", "--help"}).out);
+  ASSERT_GE(program.size(), 25u);
+  for (const std::string& option : program) EXPECT_EQ(gang.count(option), 1u) << option;
+  EXPECT_THAT(help.out, HasSubstr("\n  --port PORT[:STATION]  "));
+  EXPECT_THAT(help.out, HasSubstr("\nPassed on to every bay's program --repeat:\n  --format FMT  "));
+}
+
+// The rows the live view drew (each one "\r\033[K" and its text) that start with `port` and a blank.
+std::vector<std::string> rowsOf(const std::string& screen, const std::string& port) {
+  std::vector<std::string> rows;
+  for (size_t at = screen.find("\r\033[K"); at != std::string::npos; at = screen.find("\r\033[K", at)) {
+    at += 4;
+    const std::string row = screen.substr(at, screen.find_first_of("\r\n", at) - at);
+    if (row.rfind(port + " ", 0) == 0) rows.push_back(row);
+  }
+  return rows;
+}
+
+// A terminal of 80 and one of 132 columns: on both, the row of a bay in the middle of its board
+// shows the serial number, the step and its percentage whole; the last result and the device the
+// relative port reached join on the wide one only.
+TEST_F(GangTest, TheLiveViewLaysItsRowsOutForTheTerminalsWidth) {
+  station.write("big.bin", std::string(serialImage()) + std::string(6000, '\x3C'));
+  for (const unsigned short columns : {80, 132}) {
+    SCOPED_TRACE(columns);
+    const std::string name = "bay" + std::to_string(columns);
+    SimProcess sim(dir.file(name), {"--processor", "20", "--pace"});
+    const std::string port = "../" + name + "/link";
+    int master = -1, slave = -1;
+    winsize size{24, columns, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const pid_t gang = fork();
+    if (gang == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      if (chdir(dir.file("station").c_str()) != 0 || dup2(in, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(127);
+      const std::string cli = station.cli();
+      execl(cli.c_str(), cli.c_str(), "gang", "big.bin", "--format", "bin", "--port", (port + ":7").c_str(), "--serial",
+            "41", "--repeat", "2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    std::string screen;
+    auto readFor = [&](std::chrono::milliseconds limit, auto done) {
+      for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(master, chunk, sizeof chunk);
+        if (n <= 0) return false;  // the gang and its bays closed the terminal
+        screen.append(chunk, size_t(n));
+        if (done()) return true;
+      }
+      return false;
+    };
+    // Board 1 passed: the row tells the operator to take it off.
+    EXPECT_TRUE(readFor(60s, [&] { return screen.find("put the next one on") != std::string::npos; })) << screen;
+    kill(gang, SIGINT);
+    readFor(30s, [] { return false; });
+    close(master);
+    EXPECT_EQ(exitCodeOf(gang), 130);
+
+    const std::vector<std::string> rows = rowsOf(screen, port);
+    ASSERT_FALSE(rows.empty()) << screen;
+    const std::regex programming(columns == 80
+                                     ? R"(\.\./bay80/link #7  passed 0 failed 0  07000041: Program is running \.\.\. [0-9]+ %)"
+                                     : R"(\.\./bay132/link -> /\S+ #7  passed 0 failed 0  board 1 07000041: Program is running \.\.\. [0-9]+ %)");
+    const std::regex waiting(columns == 80 ? R"(\.\./bay80/link #7  passed 1 failed 0  take the board off, put the next one on)"
+                                           : R"(\.\./bay132/link #7  passed 1 failed 0  take the board off, put the next one on  )"
+                                             R"(last: board 1: serial 07000041: pass: [0-9.]+ s)");
+    bool programmingShown = false, waitingShown = false;
+    for (const std::string& row : rows) {
+      EXPECT_LT(row.size(), columns) << row;
+      programmingShown = programmingShown || std::regex_match(row, programming);
+      waitingShown = waitingShown || std::regex_match(row, waiting);
+    }
+    EXPECT_TRUE(programmingShown) << screen;
+    EXPECT_TRUE(waitingShown) << screen;
+  }
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ std::string manText(const std::string& name) {
   return page;
 }
 
-// Every "--option" and "-x" option a help text names.
-std::set<std::string> optionsIn(const std::string& help) {
-  std::set<std::string> options;
-  static const std::regex option(R"((^|[\s\[|(,])(--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
-  for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert((*it)[2]);
-  return options;
-}
-
 using ManPageTest = StationTest;
 
 TEST_F(ManPageTest, TheCliPageNamesEveryCommandOptionAndExitCode) {

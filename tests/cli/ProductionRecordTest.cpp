@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -177,6 +178,58 @@ TEST_F(ProductionRecordTest, TheWrongImageOrAnUnwritableRecordChangeNothing) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // No number was used up by the refused runs.
   EXPECT_EQ(recordLines(station.read("rec.jsonl")).at(0)["serial"], "01000100");
+}
+
+// A board's line names only what reached the chip: `reached`, the last address the programming
+// wrote, and the bytes up to it with their SHA-256 - a read-back of the chip gives the same, and
+// the chip is still erased behind it. The programmer falls silent after a given number of bytes:
+// once the chip was erased, before the first page; once in the middle of the pages; never.
+TEST_F(ProductionRecordTest, AFailedBoardsLineNamesOnlyWhatReachedTheChip) {
+  // 2 KiB for an ATmega8 (64-byte pages), with its serial area at 1000.
+  std::string image = imageWithBlock(2048, 64, 7, 9, 20, "BIG");
+  image.replace(1000, 4, "\xA5\x55\xAA\x01");
+  station.write("big.bin", image);
+  struct Case {
+    const char* silentAfter;  // bytes from the PC the programmer still takes; "" for all
+    const char* result;
+    int64_t fewest, most;  // bounds of `reached`; -1 for none
+  };
+  const std::vector<Case> cases{{"80", "fail", -1, -1}, {"1500", "fail", 64, 2047 - 64}, {"", "pass", 2047, 2047}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silentAfter);
+    const std::string folder = dir.file(std::string("silent") + c.silentAfter);
+    std::vector<std::string> options{"--processor", "20", "--state", folder + "/state"};
+    if (*c.silentAfter) options.insert(options.end(), {"--silent-after", c.silentAfter});
+    SimProcess sim(folder, options);
+    const CliResult r = station.run(program("big.bin", sim.link, {}));
+    EXPECT_EQ(r.exitCode, std::string(c.result) == "pass" ? 0 : 1) << r.err;
+    sim.stop();
+    const std::vector<Json> lines = recordLines(station.read("rec.jsonl"));
+    ASSERT_FALSE(lines.empty());
+    const Json& line = lines.back();
+    ASSERT_EQ(line["result"], c.result) << line.dump();
+    const std::string chip = readFile(folder + "/state/target.bin");
+    ASSERT_GE(chip.size(), image.size());
+    if (c.fewest < 0) {
+      EXPECT_EQ(line["reached"], nullptr);
+      EXPECT_EQ(line["programmed_bytes"], 0);
+      EXPECT_EQ(line["programmed_sha256"], nullptr);
+      EXPECT_EQ(chip.substr(0, image.size()), std::string(image.size(), '\xFF'));  // erased, nothing written
+      continue;
+    }
+    ASSERT_TRUE(line["reached"].is_number()) << line.dump();
+    const int64_t reached = line["reached"];
+    EXPECT_GE(reached, c.fewest);
+    EXPECT_LE(reached, c.most);
+    EXPECT_EQ((reached + 1) % 64, 0);  // whole pages
+    EXPECT_EQ(line["programmed_bytes"], reached + 1);
+    EXPECT_EQ(line["programmed_sha256"],
+              sha256sum("head -c " + std::to_string(reached + 1) + " '" + folder + "/state/target.bin'"));
+    const size_t beforeSerialArea = std::min<size_t>(size_t(reached) + 1, 1000);
+    EXPECT_EQ(chip.substr(0, beforeSerialArea), image.substr(0, beforeSerialArea));
+    EXPECT_EQ(chip.substr(size_t(reached) + 1, image.size() - size_t(reached) - 1),
+              std::string(image.size() - size_t(reached) - 1, '\xFF'));
+  }
 }
 
 }  // namespace

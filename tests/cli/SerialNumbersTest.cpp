@@ -121,6 +121,39 @@ TEST(SerialNumbersTest, TwoProcessesSharingTheFolderNeverRepeatANumber) {
   EXPECT_EQ(chipSerial(dir.file("state1")), programmed[1].back());
 }
 
+// The example image with a serial-number area (examples/atmega128-serial.hex, an ATmega128
+// application with the area right behind its code, at 0x10C): programmed into the simulator's
+// ATmega128, the chip holds the serial text at offset 4 of the area, the date and time at 20, the
+// variant at 38, and the image's own bytes everywhere else.
+TEST(SerialNumbersTest, TheExampleImageGetsItsSerialTextAtOffsetFour) {
+  TempDir dir;
+  Station station(dir.file("station"));
+  // A copy: the patched image is saved beside the image file.
+  station.write("serial.hex", readFile(std::string(VARDO_SOURCE_DIR) + "/examples/atmega128-serial.hex"));
+  fs::create_directories(dir.file("state"));
+  SimProcess sim(dir.path(), {"--state", dir.file("state")});
+  CliResult r = station.run({"info", "--format", "intel", "--map", "serial.hex"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nserialarea=0x00010C 0x000145\n"));
+  r = station.run({"convert", "--from", "intel", "--to", "bin", "serial.hex", "serial.bin"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string image = station.read("serial.bin");
+  ASSERT_EQ(image.size(), 0x146u);
+  r = station.run({"program", "serial.hex", "--format", "intel", "--port", sim.link, "--station", "7", "--serial",
+                   "41", "--variant", "ORDER-A1", "--no-lock"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  sim.stop();
+  const std::string chip = readFile(dir.file("state") + "/target.bin").substr(0, image.size());
+  ASSERT_EQ(chip.size(), image.size());
+  constexpr size_t area = 0x10C;
+  EXPECT_EQ(chip.substr(0, area + 4), image.substr(0, area + 4));  // the code and the marker
+  EXPECT_EQ(chip.substr(area + 4, 8), "07000041");
+  EXPECT_EQ(chip.substr(area + 12, 8), image.substr(area + 12, 8));
+  EXPECT_TRUE(std::regex_match(chip.substr(area + 20, 18), std::regex("[0-9][0-9./:-]{16}.*"))) << chip.substr(area + 20, 18);
+  EXPECT_EQ(chip.substr(area + 38, 8), "ORDER-A1");
+  EXPECT_EQ(chip.substr(area + 46, 12), std::string(12, '\0'));  // never written
+}
+
 class SerialRefusalTest : public StationTest {
  protected:
   SerialRefusalTest() { station.write("board.bin", imageWithSerialArea()); }

@@ -56,6 +56,17 @@ check sto store
 check store i init
 check store init --st --store
 check store st status
+# The store options of program, gang (which passes program's options on) and record.
+for command in program gang; do
+  for option in --store --pool --program-present --programmer-wait --dry-run; do
+    check $command fw.hex "${option:0:6}" $option
+  done
+done
+for option in --store --pool --since --export; do
+  check record "${option:0:5}" $option
+done
+check record --export "$VARDO_HOME/not" "$VARDO_HOME/not-a-port"
+check_not record --since "$VARDO_HOME/not" "$VARDO_HOME/not-a-port"
 check info --j --json
 check --ver --version
 check --lang de pro probe

@@ -269,7 +269,7 @@ TEST(PackageTest, DebianPackageOfThisTreeHoldsTheInstallationAndTheDocs) {
 #endif
   EXPECT_THAT(list.out, ::testing::Not(HasSubstr("vardo.portable")));
   for (const char* doc : {"copyright\n", "changelog.gz\n", "README.md.gz\n", "examples/atmega128-blink.hex\n",
-                          "examples/fixture-dimmer-v2.hex\n", "examples/VARDO2_V51.hex\n"}) {
+                          "examples/atmega128-serial.hex\n", "examples/fixture-dimmer-v2.hex\n", "examples/VARDO2_V51.hex\n"}) {
     EXPECT_THAT(list.out, HasSubstr(std::string(" ./usr/share/doc/vardo/") + doc));
   }
   const ShellResult copyright =

@@ -596,14 +596,17 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
                          {"bootloader_version", progrout::PGBLVERS}};
   e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
-  if (dlg.CHIPCHANGED) {
-    const std::string bytes = programmedBytes();
-    e["programmed_bytes"] = bytes.size();
-    e["programmed_sha256"] = sha256Hex(bytes);
-  } else {
-    e["programmed_bytes"] = 0;
-    e["programmed_sha256"] = nullptr;
+  // Only what reached the chip: a passed board's programmed range; of a failed one the part up
+  // to the last page (or byte) its programming wrote, none when it wrote nothing (refused, no
+  // programmer, lost before the first page was written).
+  std::string written;
+  if (dlg.CHIPCHANGED && (b.ok || dlg.REACHEDADR >= 0)) {
+    written = programmedBytes();
+    if (!b.ok) written.resize(std::min(written.size(), size_t(dlg.REACHEDADR) + 1));
   }
+  e["reached"] = written.empty() ? Json(nullptr) : Json(written.size() - 1);
+  e["programmed_bytes"] = written.size();
+  e["programmed_sha256"] = written.empty() ? Json(nullptr) : Json(sha256Hex(written));
   e["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}};
   const bool fusesWritten = dlg.CHIPCHANGED && code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
   e["fuses"] = Json{{"ext", CoTypVar::FUSEEXT}, {"high", CoTypVar::FUSEHIGH}, {"low", CoTypVar::FUSELOW},
@@ -1091,6 +1094,39 @@ int runMenuCommand(const char* name, void (*command)(AvrDialogs&, const ProgMenu
   return kExitOk;
 }
 
+}  // namespace
+
+const std::string& programOptionsHelp() {
+  static const std::string text =
+      "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
+      "  --format FMT        format of FILE (default: the one remembered for it; - by content)\n"
+      "  --processor NAME|CODE  the chip, over the image's own (one it contradicts: only with --force)\n"
+      "  --force             program with a --processor that contradicts the image's information block\n"
+      "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
+      "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
+      "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
+      "  --station N         the programmer number (1..99) in the serial text\n"
+      "  --variant TEXT      the order variant (8 characters)\n"
+      "  --remember          --processor, --fuses and --variant become the file's remembered settings\n"
+      "  --record FILE       append a started line before and a result line after each board\n"
+      "  --store CONNINFO    serial numbers and record in a PostgreSQL database shared by a line\n"
+      "                      (a libpq connection string or URI; default: VARDO_STORE, else the\n"
+      "                      program folder); --serial moves its pool only upward unless --force\n"
+      "  --pool NAME         the serial-number pool in the store (default \"default\")\n"
+      "  --operator NAME     the operator named in the record\n"
+      "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
+      "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
+      "  --programmer-wait SECONDS  how long a board loop waits for a programmer (or a store) that\n"
+      "                      stopped answering (default 60)\n"
+      "  --program-present   with --repeat: program the board on the cable at the start even when\n"
+      "                      the last loop on this programmer passed it and never saw it taken off\n"
+      "  --timing            how long the run took and how much of it were prescribed waits\n"
+      "  -n, --dry-run       check the programmer and print the plan; change nothing\n";
+  return text;
+}
+
+namespace {
+
 const CommandRegistration programRegistration{Command{
     "program",
     "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
@@ -1104,31 +1140,7 @@ const CommandRegistration programRegistration{Command{
     "remembered settings; --repeat programs board after board; --record appends one JSON line per board; "
     "--expect-sha256 refuses any other image file; --dry-run checks the programmer and prints the plan, "
     "changing nothing; FILE - reads standard input",
-    runProgram,
-    "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
-    "  --format FMT        format of FILE (default: the one remembered for it; - by content)\n"
-    "  --processor NAME|CODE  the chip, over the image's own (one it contradicts: only with --force)\n"
-    "  --force             program with a --processor that contradicts the image's information block\n"
-    "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
-    "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
-    "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
-    "  --station N         the programmer number (1..99) in the serial text\n"
-    "  --variant TEXT      the order variant (8 characters)\n"
-    "  --remember          --processor, --fuses and --variant become the file's remembered settings\n"
-    "  --record FILE       append a started line before and a result line after each board\n"
-    "  --store CONNINFO    serial numbers and record in a PostgreSQL database shared by a line\n"
-    "                      (a libpq connection string or URI; default: VARDO_STORE, else the\n"
-    "                      program folder); --serial moves its pool only upward unless --force\n"
-    "  --pool NAME         the serial-number pool in the store (default \"default\")\n"
-    "  --operator NAME     the operator named in the record\n"
-    "  --expect-sha256 HEX refuse an image file with another SHA-256\n"
-    "  --repeat [N]        N boards one after the other (without N: until Ctrl-C)\n"
-    "  --programmer-wait SECONDS  how long a board loop waits for a programmer (or a store) that\n"
-    "                      stopped answering (default 60)\n"
-    "  --program-present   with --repeat: program the board on the cable at the start even when\n"
-    "                      the last loop on this programmer passed it and never saw it taken off\n"
-    "  --timing            how long the run took and how much of it were prescribed waits\n"
-    "  -n, --dry-run       check the programmer and print the plan; change nothing\n"}};
+    runProgram, programOptionsHelp()}};
 
 const CommandRegistration verifyRegistration{Command{
     "verify", "FILE --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]]",

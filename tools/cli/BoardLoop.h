@@ -65,6 +65,10 @@ std::string boardsSummaryText(int64_t passed, int64_t failed);
 // with the reason told (a usage error with the usage of `cmd`).
 int checkProgramImage(std::vector<std::string> args, const Command& cmd);
 
+// program's options as its --help lists them, one "  --flag ..." entry each (the further lines of
+// an entry indented deeper); gang's help lists those it passes on to its bays.
+const std::string& programOptionsHelp();
+
 // Whether the programmer on the port of the settings answers its synchronisation now (the link
 // open and closed around the question).
 bool programmerAnswers();

@@ -11,6 +11,7 @@
 #include "CancelSignal.h"
 #include "Command.h"
 #include "ConsoleUi.h"
+#include "GangRow.h"
 #include "Options.h"
 #include "PortArg.h"
 #include "Report.h"
@@ -60,7 +61,7 @@ struct Bay {
   bool inHand = false;
   std::string serial, step;
   int percent = -1;
-  std::string state;  // what the bay does while no board is in hand
+  std::string state;  // what the bay does while no board is in hand, as its row says it
   std::string last;   // the last board's result
   bool summary = false;
   bool reaped = false;
@@ -164,7 +165,7 @@ class Gang {
   void show(const Bay* bay, const Json& e, const std::string& line);
   void note(const std::string& line);
   void draw(bool force);
-  std::string row(const Bay& bay, size_t portWidth) const;
+  std::string row(const Bay& bay, size_t portWidth, size_t width) const;
   std::string totalRow() const;
   bool bayOk(const Bay& bay) const;
   Json bayJson(const Bay& bay) const;
@@ -241,17 +242,21 @@ void Gang::onEvent(Bay& bay, const Json& e) {
     line = bay.last;
   } else if (kind == "waiting") {
     const std::string serial = e.value("serial", "");
+    // The row has a shorter text than the line where it shares its 80 columns with the port and
+    // the counts.
     if (e.value("already_programmed", false)) {
-      bay.state = say("board already programmed (serial " + serial + "): take it off",
-                      "Platine schon programmiert (Seriennummer " + serial + "): abnehmen");
+      line = say("board already programmed (serial " + serial + "): take it off",
+                 "Platine schon programmiert (Seriennummer " + serial + "): abnehmen");
+      bay.state = say("already programmed (" + serial + "): take it off", "schon programmiert (" + serial + "): abnehmen");
     } else if (e.value("still", false)) {
-      bay.state = say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
+      bay.state = line = say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
+    } else if (e.value("for", "") == "removal") {
+      line = say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen");
+      bay.state = say("take the board off, put the next one on", "Platine ab, die naechste anschliessen");
     } else {
-      bay.state = e.value("for", "") == "removal"
-                      ? say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen")
-                      : say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+      line = say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
+      bay.state = say("no board; waiting for the next one", "keine Platine; warte auf die naechste");
     }
-    line = bay.state;
   } else if (kind == "store_lost") {
     bay.state = say("waiting for the store", "warte auf den Speicher");
     line = bay.state + " (" + e.value("reason", "") + ")";
@@ -396,27 +401,27 @@ int Gang::run(const std::vector<std::string>& commonArgs) {
   return finish();
 }
 
-std::string Gang::row(const Bay& bay, size_t portWidth) const {
-  std::string text = bay.port + std::string(portWidth - bay.port.size(), ' ');
-  if (!bay.device.empty() && bay.device != bay.port) text += " -> " + bay.device;
-  if (bay.station) text += " #" + std::to_string(*bay.station);
-  text += say("  passed ", "  bestanden ") + std::to_string(bay.passed) + say(" failed ", " fehlgeschlagen ") +
-          std::to_string(bay.failed);
+std::string Gang::row(const Bay& bay, size_t portWidth, size_t width) const {
+  BayRowText r;
+  r.port = bay.port;
+  if (bay.device != bay.port) r.device = bay.device;
+  if (bay.station) r.station = "#" + std::to_string(*bay.station);
+  r.counts = say("passed ", "bestanden ") + std::to_string(bay.passed) + say(" failed ", " fehlgeschlagen ") +
+             std::to_string(bay.failed);
   if (!bay.running()) {
-    text += "  " + (bay.exitCode == 0 ? say("done", "fertig")
-                                      : bay.signal ? say("ended by signal ", "durch Signal beendet: ") + std::to_string(bay.signal)
-                                                   : say("ended with exit code ", "beendet mit Code ") +
-                                                         std::to_string(bay.exitCode));
+    r.activity = bay.exitCode == 0 ? say("done", "fertig")
+                 : bay.signal      ? say("ended by signal ", "durch Signal beendet: ") + std::to_string(bay.signal)
+                                   : say("ended with exit code ", "beendet mit Code ") + std::to_string(bay.exitCode);
   } else if (bay.inHand) {
-    text += "  " + say("board ", "Platine ") + std::to_string(bay.board);
-    if (!bay.serial.empty()) text += " " + bay.serial;
-    if (!bay.step.empty()) text += ": " + bay.step;
-    if (bay.percent >= 0) text += " " + std::to_string(bay.percent) + " %";
+    r.board = say("board ", "Platine ") + std::to_string(bay.board);
+    r.serial = bay.serial;
+    r.activity = bay.step;
+    if (bay.percent >= 0) r.percent = std::to_string(bay.percent) + " %";
   } else {
-    text += "  " + (bay.state.empty() ? say("starting", "startet") : bay.state);
+    r.activity = bay.state.empty() ? say("starting", "startet") : bay.state;
   }
-  if (!bay.last.empty()) text += say("  last: ", "  zuletzt: ") + bay.last;
-  return text;
+  if (!bay.last.empty()) r.last = say("last: ", "zuletzt: ") + bay.last;
+  return layOutBayRow(r, portWidth, width);
 }
 
 std::string Gang::totalRow() const {
@@ -445,22 +450,14 @@ void Gang::draw(bool force) {
   winsize ws{};
   const size_t width = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 199;
   size_t portWidth = 0;
-  for (const Bay& bay : bays_) portWidth = std::max(portWidth, bay.port.size());
+  for (const Bay& bay : bays_) portWidth = std::max(portWidth, textColumns(bay.port));
   std::string out;
   if (drawnRows_ > 0) out += "\033[" + std::to_string(drawnRows_) + "A";
   for (const std::string& line : pendingNotes_) out += "\r\033[K" + line + "\n";
   pendingNotes_.clear();
-  auto add = [&](std::string text) {
-    // A row longer than the terminal would wrap and spoil the count of rows to go up.
-    // Cut by bytes (never fewer than the columns), at a character boundary.
-    if (text.size() > width) {
-      size_t cut = width;
-      while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
-      text.resize(cut);
-    }
-    out += "\r\033[K" + text + "\n";
-  };
-  for (const Bay& bay : bays_) add(row(bay, portWidth));
+  // A row longer than the terminal would wrap and spoil the count of rows to go up.
+  auto add = [&](const std::string& text) { out += "\r\033[K" + cutToColumns(text, width) + "\n"; };
+  for (const Bay& bay : bays_) add(row(bay, portWidth, width));
   add(totalRow());
   drawnRows_ = bays_.size() + 1;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -685,13 +682,42 @@ int runGang(std::vector<std::string> args) {
   return gang.run(passOn);
 }
 
+// gang's own options, then those of program that every bay takes from the gang's command line:
+// all but the ones the gang sets per bay or once for all bays.
+std::string gangOptionsHelp() {
+  std::string text =
+      "  --port PORT[:STATION]  one bay's programmer: COM1..COM10 or a device path, one --port per\n"
+      "                      bay; a number 1..99 after the last ':' is that bay's station\n"
+      "  --repeat [N]        N boards on every bay (without N, as without --repeat: until Ctrl-C)\n"
+      "  --station N         the station (1..99) of every bay whose --port names none\n"
+      "  --serial N          the next serial number (0..999999), set once before any bay starts\n"
+      "                      (with --store in the pool, upward only unless --force)\n"
+      "Passed on to every bay's program --repeat:\n";
+  const std::string& program = programOptionsHelp();
+  bool keep = true;
+  for (size_t at = 0; at < program.size();) {
+    const size_t end = program.find('\n', at) + 1;
+    const std::string line = program.substr(at, end - at);
+    at = end;
+    // An entry starts "  -"; its further lines are indented deeper.
+    if (line.rfind("  -", 0) == 0) {
+      keep = true;
+      for (const char* own : {"--port ", "--repeat ", "--station ", "--serial "}) {
+        keep = keep && line.rfind(std::string("  ") + own, 0) != 0;
+      }
+    }
+    if (keep) text += line;
+  }
+  return text;
+}
+
 const CommandRegistration gangRegistration{Command{
     "gang",
     "FILE --port PORT[:STATION] --port PORT[:STATION] ... [--repeat [N]] [--station N] [--serial N] "
     "[--record FILE] [--operator NAME] [the other options of program]",
     "program boards on several programmers at once, one board loop per --port (each with its own station "
     "number after ':' if wanted); one live view, one production record; exit 0 only when every board passed",
-    runGang}};
+    runGang, gangOptionsHelp()}};
 
 }  // namespace
 }  // namespace vardo::cli
