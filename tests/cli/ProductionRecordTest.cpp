@@ -208,6 +208,7 @@ TEST_F(ProductionRecordTest, AFailedBoardsLineNamesOnlyWhatReachedTheChip) {
     ASSERT_FALSE(lines.empty());
     const Json& line = lines.back();
     ASSERT_EQ(line["result"], c.result) << line.dump();
+    EXPECT_EQ(line["programmer"]["type"], 164) << line.dump();  // the programmer the board started on, lost or not
     const std::string chip = readFile(folder + "/state/target.bin");
     ASSERT_GE(chip.size(), image.size());
     if (c.fewest < 0) {

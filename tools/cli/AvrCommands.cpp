@@ -590,10 +590,17 @@ Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b,
   if (o.operatorName) e["operator"] = *o.operatorName;
   e["port"] = s.link.name();
   e["device"] = port.value("device", "");
-  e["programmer"] = Json{{"type", progrout::PROGRTYP},
-                         {"name", programmerJson().value("name", "")},
-                         {"firmware_version", progrout::PGVERS},
-                         {"bootloader_version", progrout::PGBLVERS}};
+  // A programmer lost in the run has forgotten what it was: the one the plan found is named.
+  const Json planned = report().fields.value("programmer", Json::object());
+  const bool lost = progrout::PROGRTYP != progrout::VARDO && planned.value("type", -1) == progrout::VARDO;
+  e["programmer"] = lost ? Json{{"type", planned["type"]},
+                                {"name", planned.value("name", "")},
+                                {"firmware_version", planned.value("firmware_version", 0)},
+                                {"bootloader_version", planned.value("bootloader_version", 0)}}
+                         : Json{{"type", progrout::PROGRTYP},
+                                {"name", programmerJson().value("name", "")},
+                                {"firmware_version", progrout::PGVERS},
+                                {"bootloader_version", progrout::PGBLVERS}};
   e["image"] = s.imageName();
   e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
   // Only what reached the chip: a passed board's programmed range; of a failed one the part up
