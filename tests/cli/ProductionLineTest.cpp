@@ -197,7 +197,8 @@ TEST_F(ProductionLineTest, ErrorPathsSpeakOneLanguage) {
       {{"lock", "--port"}, "vardo-cli: --port needs a value\n"},
       {{"processors", "x"}, "vardo-cli: unexpected argument 'x'\n"},
       {{"settings", "a", "b"}, "vardo-cli: expected at most one FOLDER\n"},
-      {{"record"}, "vardo-cli: one record FILE is required\nusage: vardo-cli record FILE\n"},
+      {{"record"}, "vardo-cli: one record FILE is required (or --store CONNINFO)\nusage: vardo-cli record FILE | --store "
+                   "CONNINFO [--pool NAME] [--since TIME] [--export FILE]\n"},
       {{"scramble", "x"}, "vardo-cli: expected INPUT and OUTPUT\n"},
       {{"dmx-set", "--port", "LINK"}, "vardo-cli: no CH=VALUE given\n"},
       {{"dmx-program", "missing.bin", "--port", "LINK"}, "vardo-cli: Error :  File not found  : missing.bin\n"},
