@@ -602,8 +602,10 @@ shared_case() {
     local sim=$! i
     for i in $(seq 100); do [[ -e $dir/link ]] && break; sleep 0.05; done
     local err=$dir/loop-$round.err
+    # Each round's simulator has a fresh board at the same path: --program-present, or the loop
+    # would take it for the board the last round passed.
     (cd "$station" && timeout -s KILL "$LIMIT_S" ./vardo-cli program loop.bin --format bin --processor 20 \
-      --no-lock --port "$dir/link" --repeat 2 --record record.jsonl >"$dir/loop-$round.out" 2>"$err"
+      --no-lock --port "$dir/link" --repeat 2 --program-present --record record.jsonl >"$dir/loop-$round.out" 2>"$err"
       echo $? >"$dir/loop-$round.rc") &
     local loop=$! others=()
     for k in $(seq "$SHARED_OTHERS"); do
