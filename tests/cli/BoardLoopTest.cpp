@@ -41,15 +41,6 @@ size_t countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Waits until the station's `file` holds `text` `times` times (up to 90 s).
-bool waitForText(const Station& station, const std::string& file, const std::string& text, size_t times = 1) {
-  for (int i = 0; i < 9000; ++i) {
-    if (countOf(station.read(file), text) >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 class BoardLoopTest : public StationTest {
  protected:
   BoardLoopTest() { station.write("serial.bin", serialImage()); }

@@ -182,6 +182,19 @@ inline std::string intelHex(const std::string& bytes) {
   return out + ":00000001FF\r\n";
 }
 
+// Waits until the station's `file` holds `text` at least `times` times (up to 90 s: the runs
+// of a sanitizer build beside other tests can be slow).
+inline bool waitForText(const Station& station, const std::string& file, const std::string& text, size_t times = 1) {
+  for (int i = 0; i < 9000; ++i) {
+    const std::string content = station.read(file);
+    size_t found = 0;
+    for (size_t pos = content.find(text); pos != std::string::npos; pos = content.find(text, pos + 1)) ++found;
+    if (found >= times) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // A test with a temporary folder and one station in it.
 class StationTest : public ::testing::Test {
  protected:

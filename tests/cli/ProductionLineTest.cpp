@@ -423,18 +423,6 @@ TEST_F(ProductionLineTest, APortThatCannotBeUsedSaysWhy) {
   EXPECT_EQ(r.err.find(warning), r.err.rfind(warning));
 }
 
-// Waits until `file` holds `text` at least `times` times (up to 20 s).
-bool waitForText(const Station& station, const std::string& file, const std::string& text, size_t times = 1) {
-  for (int i = 0; i < 2000; ++i) {
-    const std::string content = station.read(file);
-    size_t found = 0;
-    for (size_t pos = content.find(text); pos != std::string::npos; pos = content.find(text, pos + 1)) ++found;
-    if (found >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST_F(ProductionLineTest, RepeatProgramsBoardAfterBoard) {
   SimProcess sim(dir.path(), {"--processor", "20", "--faulty-board", "2"});
   const pid_t cli = station.start({"program", "serial.bin", "--format", "bin", "--port", sim.link, "--serial", "41",

@@ -29,17 +29,6 @@ std::vector<Json> entries(const std::string& text) {
   return lines;
 }
 
-bool waitForText(const Station& station, const std::string& file, const std::string& text, size_t times = 1) {
-  for (int i = 0; i < 3000; ++i) {
-    const std::string content = station.read(file);
-    size_t found = 0;
-    for (size_t pos = content.find(text); pos != std::string::npos; pos = content.find(text, pos + 1)) ++found;
-    if (found >= times) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 class WriteAheadTest : public StationTest {
  protected:
   WriteAheadTest() {
