@@ -6,6 +6,7 @@
 // run ended without error.
 #include "CancelSignal.h"
 #include "BoardLoop.h"
+#include "BoardRecord.h"
 #include "Command.h"
 #include "ConsoleUi.h"
 #include "CountingClock.h"
@@ -27,10 +28,7 @@
 #include "buffer/MemRout.h"
 #include "common/Sha256.h"
 #include "formats/RWFiles.h"
-#include "production/BoardState.h"
-#include "production/Record.h"
 #include "link/ComRt.h"
-#include "link/PortMap.h"
 #include "protocol/progrout.h"
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -543,146 +541,10 @@ std::string programFailureCause(const TProgAvr& dlg) {
   return text;
 }
 
-// What program adds to each board besides the run itself.
-struct BoardOptions {
-  StoreChoice store;                        // --store, --pool, --record
-  std::optional<std::string> operatorName;  // --operator NAME
-  std::optional<std::string> expectSha256;  // --expect-sha256 HEX, lower case
-  int64_t storeWaitMs = 0;                  // how long a board waits for a store that does not answer
-  // The board started ahead of the run (the first one: the plan names its number).
-  std::optional<production::BoardStart> started;
-  std::optional<int32_t> startedNumber;
-};
-
-// One programming run of the dialog; the result line of the board.
-struct BoardResult {
-  bool ok = false;
-  std::string serial;
-  int64_t ms = 0;
-  std::string info;
-  bool stop = false;  // no further board can be programmed (nothing reached the device)
-  std::string board;  // its id in the record
-};
-
-// The image bytes a read-back of the programmed range gives: address 0 to the last address
-// programmed (the image's end or the chip's), after the serial-number patch.
-std::string programmedBytes() {
-  const int64_t last = std::min<int64_t>(MemRout::MEMSTOPADR, int64_t(CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP)) - 1);
-  std::string bytes;
-  bytes.reserve(size_t(std::max<int64_t>(last + 1, 0)));
-  for (int32_t a = 0; a <= last; ++a) bytes.push_back(char(MemRout::READBYTE(a)));
-  return bytes;
-}
-
 std::string notReleasedText(const std::string& file, const std::optional<std::string>& sha, const std::string& expected) {
   if (!sha) return say("cannot read the image ", "Image nicht lesbar: ") + file;
   return say("the image " + file + " is not the released one: its SHA-256 is " + *sha + ", expected " + expected,
              "das Image " + file + " ist nicht das freigegebene: sein SHA-256 ist " + *sha + ", erwartet " + expected);
-}
-
-// The line of the production record for the board just programmed (or refused).
-Json recordEntry(const AvrSession& s, const TProgAvr& dlg, const BoardResult& b, const BoardOptions& o,
-                 const std::optional<std::string>& imageSha) {
-  const int32_t code = CoTypVar::PROZTYP;
-  const Json port = portJson(s.link.name());
-  Json e{{"time", production::utcTimeText()}, {"station", CoTypVar::BLPGNR}};
-  if (!b.board.empty()) e["board"] = b.board;
-  if (o.operatorName) e["operator"] = *o.operatorName;
-  e["port"] = s.link.name();
-  e["device"] = port.value("device", "");
-  // A programmer lost in the run has forgotten what it was: the one the plan found is named.
-  const Json planned = report().fields.value("programmer", Json::object());
-  const bool lost = progrout::PROGRTYP != progrout::VARDO && planned.value("type", -1) == progrout::VARDO;
-  e["programmer"] = lost ? Json{{"type", planned["type"]},
-                                {"name", planned.value("name", "")},
-                                {"firmware_version", planned.value("firmware_version", 0)},
-                                {"bootloader_version", planned.value("bootloader_version", 0)}}
-                         : Json{{"type", progrout::PROGRTYP},
-                                {"name", programmerJson().value("name", "")},
-                                {"firmware_version", progrout::PGVERS},
-                                {"bootloader_version", progrout::PGBLVERS}};
-  e["image"] = s.imageName();
-  e["image_sha256"] = imageSha ? Json(*imageSha) : Json(nullptr);
-  // Only what reached the chip: a passed board's programmed range; of a failed one the part up
-  // to the last page (or byte) its programming wrote, none when it wrote nothing (refused, no
-  // programmer, lost before the first page was written).
-  std::string written;
-  if (dlg.CHIPCHANGED && (b.ok || dlg.REACHEDADR >= 0)) {
-    written = programmedBytes();
-    if (!b.ok) written.resize(std::min(written.size(), size_t(dlg.REACHEDADR) + 1));
-  }
-  e["reached"] = written.empty() ? Json(nullptr) : Json(written.size() - 1);
-  e["programmed_bytes"] = written.size();
-  e["programmed_sha256"] = written.empty() ? Json(nullptr) : Json(sha256Hex(written));
-  e["processor"] = Json{{"code", code}, {"name", CoTypVar::GETPROZNAME(code)}};
-  const bool fusesWritten = dlg.CHIPCHANGED && code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
-  e["fuses"] = Json{{"ext", CoTypVar::FUSEEXT}, {"high", CoTypVar::FUSEHIGH}, {"low", CoTypVar::FUSELOW},
-                    {"written", fusesWritten}};
-  e["lock"] = b.ok && dlg.ChSetLock.checked ? Json(252) : Json(nullptr);
-  e["serial"] = b.serial.empty() ? Json(nullptr) : Json(b.serial);
-  e["verify"] = dlg.ChVerify.checked;
-  e["result"] = b.ok ? "pass" : cancelledBySignal() || dlg.PROGESC ? "cancelled" : "fail";
-  e["reason"] = b.ok ? std::string() : b.info;
-  e["seconds"] = double(b.ms) / 1000.0;
-  return e;
-}
-
-// A device path as the board state keeps it: absolute, links not followed (a link that names
-// one programmer, as /dev/serial/by-id/... does, stays that programmer's).
-std::string absoluteDevicePath(const std::string& device) {
-  if (device.empty() || device.front() == '/') return device;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(device, error);
-  return error ? device : absolute.lexically_normal().string();
-}
-
-// The board's start as the record and the store keep it.
-production::BoardStart boardStart(const AvrSession& s, const BoardOptions& o, const std::optional<std::string>& imageSha) {
-  production::BoardStart start;
-  start.board = production::newBoardId();
-  start.pool = o.store.pool;
-  start.station = CoTypVar::BLPGNR;
-  start.port = s.link.name();
-  // Before the port was opened the device is the one its name stands for.
-  std::string device = portJson(s.link.name()).value("device", "");
-  if (device.empty()) device = isDevicePath(s.link.name()) ? s.link.name() : resolvePortName(s.link.name());
-  start.device = absoluteDevicePath(device);
-  start.host = production::hostName();
-  start.operatorName = o.operatorName.value_or("");
-  start.image = s.imageName();
-  start.imageSha256 = imageSha.value_or("");
-  start.time = production::utcTimeText();
-  start.serialArea = TProgAvr::TSTBLSERPATCHPOS() > 0;
-  return start;
-}
-
-// Starts a board before any device command: its serial number and its started entry. Empty on
-// success, else why the board must not be touched.
-std::string startBoard(const AvrSession& s, BoardOptions& o, const std::optional<std::string>& imageSha) {
-  if (o.started) return {};
-  production::BoardStart start = boardStart(s, o, imageSha);
-  std::optional<int32_t> number;
-  const std::string refusal = beginBoard(*o.store.store, start, number, o.storeWaitMs);
-  if (!refusal.empty()) return refusal;
-  o.started = std::move(start);
-  o.startedNumber = number;
-  return {};
-}
-
-// The started board's result entry; empty when it is kept, else why not.
-std::string finishBoard(const AvrSession& s, const TProgAvr& dlg, BoardOptions& o, const BoardResult& b,
-                        const std::optional<std::string>& imageSha) {
-  // A board refused before it could be started has a result line of its own.
-  if (!o.started && b.board.empty()) return {};
-  production::BoardEnd end;
-  end.board = o.started ? o.started->board : b.board;
-  end.entry = recordEntry(s, dlg, b, o, imageSha);
-  end.result = end.entry.value("result", "fail");
-  end.reason = b.ok ? std::string() : b.info;
-  end.number = o.startedNumber;
-  o.started.reset();
-  o.startedNumber.reset();
-  return o.store.store->finish(end);
 }
 
 BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, BoardOptions& o) {
@@ -695,7 +557,7 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, Boa
   if (o.expectSha256 && dlg.CBReloadFile.checked && imageSha != o.expectSha256) {
     refusal = notReleasedText(s.imageName(), imageSha, *o.expectSha256);
   }
-  if (refusal.empty()) refusal = startBoard(s, o, imageSha);
+  if (refusal.empty()) refusal = startBoard(s.link.name(), s.imageName(), o, imageSha);
   if (refusal.empty()) {
     b.board = o.started->board;
     if (const auto n = CoTypVar::reservedSerialNumber()) {
@@ -721,7 +583,7 @@ BoardResult programBoard(AvrSession& s, TProgAvr& dlg, CountingClock& clock, Boa
   }
   b.ms = clock.nowMs() - startMs;
   const bool refused = b.stop;
-  if (const std::string error = finishBoard(s, dlg, o, b, imageSha); !error.empty()) {
+  if (const std::string error = finishBoard(s.link.name(), s.imageName(), dlg, o, b, imageSha); !error.empty()) {
     // A board the record does not know must not be followed by more (a refused board's line
     // failing after its refusal says nothing new).
     if (!refused) fail(error);
@@ -843,7 +705,7 @@ int runProgram(std::vector<std::string> args) {
     }
   }
   if (!dryRun) {
-    const std::string refusal = startBoard(s, boardOptions, sha256OfFile(CoTypVar::AKTFILENAME));
+    const std::string refusal = startBoard(s.link.name(), s.imageName(), boardOptions, sha256OfFile(CoTypVar::AKTFILENAME));
     if (!refusal.empty()) return fail(refusal);
   }
   if (!checkProgrammer(s.link.name())) {
@@ -851,7 +713,7 @@ int runProgram(std::vector<std::string> args) {
     BoardResult none;
     none.info = why;
     if (boardOptions.startedNumber) boardOptions.store.store->giveBack(*boardOptions.startedNumber);
-    if (const std::string unkept = finishBoard(s, dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
+    if (const std::string unkept = finishBoard(s.link.name(), s.imageName(), dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
         !unkept.empty()) {
       fail(unkept);
     }
@@ -930,7 +792,7 @@ int runProgram(std::vector<std::string> args) {
       BoardResult none;
       none.info = say("no board was programmed: the loop ended before it", "keine Platine programmiert: die Schleife endete davor");
       if (boardOptions.startedNumber) boardOptions.store.store->giveBack(*boardOptions.startedNumber);
-      if (const std::string unkept = finishBoard(s, dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
+      if (const std::string unkept = finishBoard(s.link.name(), s.imageName(), dlg, boardOptions, none, sha256OfFile(CoTypVar::AKTFILENAME));
           !unkept.empty()) {
         fail(unkept);
       }
