@@ -13,6 +13,11 @@ AppWindows::AppWindows() {
   // the definition, has no state that depends on the order).
   avr = std::make_unique<AvrDialogs>();
   avr->ProgAvr.followLineStore = true;  // the desktop program's runs keep to the line settings
+  // The panel's status follows what each programming run found of the programmer.
+  avr->ProgAvr.programmerAnswered = [m = FMain.get()](bool answered) {
+    m->StatusMsg.text = answered ? m->LKORR("Bereit") : m->notReadyText();
+    ui().refresh(*m);
+  };
   ShowRom = std::make_unique<TShowRom>();
   HelpProgKabel = std::make_unique<THelpProgKabel>();
   FFlashSave = std::make_unique<TFFlashSave>();

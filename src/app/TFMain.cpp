@@ -112,9 +112,15 @@ void TFMain::SETLANGUAGE(int32_t L) {
 std::string TFMain::LKORR(const std::string& S) const { return TFMainTexts::mainLKORR(S); }
 
 void TFMain::DEUTSCHENGLISH1CLICK() {
+  // A status that says whether the programmer is ready is said again in the new language; any
+  // other status is cleared.
+  const bool ready = !StatusMsg.text.empty() && StatusMsg.text == LKORR("Bereit");
+  const bool notReady = !StatusMsg.text.empty() && StatusMsg.text.rfind(LKORR("Nicht bereit"), 0) == 0;
   CoVarStd::LANGUAGE = CoVarStd::LANGUAGE == 1 ? 2 : 1;
   SETLANGUAGE(CoVarStd::LANGUAGE);
-  StatusMsg.text.clear();
+  StatusMsg.text = ready ? LKORR("Bereit") : notReady ? notReadyText() : std::string();
+  // Every panel row (the file type, the chip-copy mark, the memory map's legend) follows at once.
+  REFRESHINFO();
 }
 
 // ---- Status panel -------------------------------------------------------------------------------

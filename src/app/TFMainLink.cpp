@@ -42,7 +42,8 @@ void TFMain::FORMACTIVATE() {
   // a closed port would show "???" until the next connection test.
   if (activatedBefore_) ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
   activatedBefore_ = true;
-  if (progrout::TESTPROGRAMMERREADY()) {
+  const bool ready = progrout::TESTPROGRAMMERREADY();
+  if (ready) {
     LOADFILELIST();
     ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
     progrout::INITPROGMODE();
@@ -50,9 +51,11 @@ void TFMain::FORMACTIVATE() {
   }
   ComRt::CLOSECOM();
   // A copy read from the chip is kept until a file is opened or picked again: reloading the
-  // current file here would replace it before the user could save it.
+  // current file here would replace it before the user could save it. A file that loads leaves
+  // the programmer's state on the status line; one that does not says why.
   if (CoTypVar::AKTFILENAME > " " && !MemRout::bufferHoldsChipData) {
-    StatusMsg.text = loadImageFile(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+    const std::string loaded = loadImageFile(CoTypVar::AKTFILENAME, CoTypVar::FILEFORMAT);
+    StatusMsg.text = !loaded.empty() ? loaded : ready ? LKORR("Bereit") : std::string();
   }
   REFRESHINFO();
 }

@@ -21,6 +21,7 @@ class ChipDialogView : public QDialog, public WindowView {
   struct Parts {
     const std::string& caption;
     const avr::Label& info;
+    const avr::Label& cause;  // the second line under `info`
     const avr::PushButton& start;
     const avr::ProgressBar& bar;
     const avr::PushButton& ok;
@@ -36,10 +37,12 @@ class ChipDialogView : public QDialog, public WindowView {
 
  protected:
   void reject() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Parts parts_;
   QLabel* info_;
+  QLabel* cause_;
   QPushButton* start_;
   QProgressBar* bar_;
   QPushButton* ok_;

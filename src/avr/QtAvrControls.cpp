@@ -4,6 +4,8 @@
 #include "ui/qt/PathLabel.h"
 #include "ui/qt/QtUi.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -21,6 +23,12 @@ void useDialogFont(QWidget* widget) {
   font.setPixelSize(16);
   font.setBold(true);
   widget->setFont(font);
+}
+
+void fitWrappedHeight(QLabel* label, int minimumHeight) {
+  const int width = label->width() > 0 ? label->width() : label->sizeHint().width();
+  const int needed = std::max(minimumHeight, label->text().isEmpty() ? 0 : label->heightForWidth(width));
+  if (label->minimumHeight() != needed) label->setMinimumHeight(needed);
 }
 
 void syncLabel(QLabel* widget, const Label& label) {

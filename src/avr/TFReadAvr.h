@@ -25,17 +25,25 @@ class TFReadAvr : public Window {
   // are off, their handlers do nothing and the dialog cannot be closed.
   bool RUNNING = false;
 
-  // Before each showing: the button caption and the last result in the current language (the
-  // line keeps the last result until the next run).
+  // Under the result line: how much was read when a read failed or was cancelled (the buffer then
+  // keeps what it held), or why the data read may not be the whole chip.
+  avr::Label LCause{"", colours::Default, colours::Red, false};
+
+  // Before each showing: the captions in the current language, and the dialog as not run yet (a
+  // previous read's result is never shown as if it were new).
   void FORMSHOW();
   void STARTVERIFYCLICK();
   void BTNOKCLICK();
   void BTNCANCELCLICK() { CANCELFLG = true; }
 
  private:
-  enum class Result { NotRead, UnknownProcessor, Done, OnlyEmptyBytes, Failed, Cancelled };
+  enum class Result { NotRead, UnknownProcessor, Done, OnlyEmptyBytes, Failed, Cancelled, NotTaken };
   void readBack();
   void showResult();
+  // Asked before a read replaces a copy read from a chip earlier and not saved.
+  bool replaceUnsavedChipData();
+  // Why the data just read (now in the buffer) may not be the chip's whole content, or empty.
+  std::string mismatchText(int32_t chipBytes) const;
 
   Result result_ = Result::NotRead;
   int32_t refusedProcessor_ = 0;

@@ -58,7 +58,10 @@ void TProgAvr::SHOWAVRDATA() {
   LSDataInfo.caption = MemRout::DATAINFO;
   LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
   LInfo.background = colours::Default;
+  LInfo.textColour = colours::Black;
   LInfo.caption.clear();
+  LCause.caption.clear();
+  LCause.visible = false;
   ProgBar.position = 0;
   ui().refresh(*this);
 }
@@ -202,10 +205,17 @@ void TProgAvr::BTNPROGAVRCLICK() {
   LOSTADR = LOSTVALUE = -1;
   REACHEDADR = -1;
   FIRSTDIFF = {};
-  // Each run starts with a clean info line: what it shows at the end is this run's own.
+  DIFFCOUNT = {};
+  cancelAdr_ = -1;
+  cancelWhileChecking_ = false;
+  verifyNotStarted_ = false;
+  // Each run starts with a clean info line and bar: what they show at the end is this run's own.
   LInfo.caption.clear();
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
+  LCause.caption.clear();
+  LCause.visible = false;
+  ProgBar.position = 0;
   const bool reload = reloadWanted();
   // Before any command reaches the programmer: the board is begun in the line's store, and an
   // image with a serial-number area has its number reserved, or the run does not start.
@@ -220,7 +230,9 @@ void TProgAvr::BTNPROGAVRCLICK() {
   PROGESC = false;
   step();
 
-  if (!progrout::TESTPROGRAMMERREADY()) {
+  const bool answered = progrout::TESTPROGRAMMERREADY();
+  if (programmerAnswered) programmerAnswered(answered);
+  if (!answered) {
     showNoConnection("Keine Verbindung zum Programmer");
   } else if (!progrout::INITPROGMODE()) {
     showNoConnection("Keine Verbindung um AVR-Prozessor");
@@ -327,12 +339,44 @@ void TProgAvr::finishRun(bool ok, int32_t snpp) {
     LInfo.textColour = colours::Red;
     LInfo.caption = Prog::LKORR("Fehler beim Programmieren / Progr. abgebrochen !!!");
     if (!unconfirmedStep_.empty()) LInfo.caption.append(" ").append(Prog::LKORR(unconfirmedStep_));
+    explainFailure();
     ui().refresh(*this);
   }
 }
 
+void TProgAvr::explainFailure() {
+  const int32_t language = CoVarStd::LANGUAGE;
+  std::string cause;
+  if (PROGESC) {
+    cause = avr::cancelledText(cancelWhileChecking_, cancelAdr_, language);
+  } else if (LOSTADR >= 0) {
+    const bool pagewise = PROZTYP >= ATMEGABEGIN && PROZTYP <= ATINYEND;
+    cause = pagewise || LOSTVALUE < 0 ? avr::lostText(pagewise, LOSTADR, language)
+                                      : avr::readBackText(LOSTADR, LOSTVALUE, MemRout::READBYTE(LOSTADR), language);
+  } else if (FIRSTDIFF.adr >= 0 && FIRSTDIFF.read < 0) {
+    cause = avr::lostText(false, FIRSTDIFF.adr, language);
+  } else if (FIRSTDIFF.adr >= 0) {
+    // The chip is read once more from the first difference on to say how much differs; a cancel
+    // ends the count (then a lower bound).
+    const int32_t stop = std::min<int32_t>(MEMSTOPADR, GETPROZSIZEINBYTE(PROZTYP) - 1);
+    BtnProgCancel.visible = true;
+    DIFFCOUNT = avr::countDifferences(FIRSTDIFF.adr, stop, [this] {
+      loopStep();
+      return !PROGESC;
+    });
+    BtnProgCancel.visible = false;
+    cause = avr::differenceText(FIRSTDIFF, DIFFCOUNT, language);
+  } else if (verifyNotStarted_) {
+    cause = Prog::LKORR("Keine Verbindung um AVR-Prozessor");
+  }
+  LCause.caption = cause;
+  LCause.visible = !cause.empty();
+}
+
 bool TProgAvr::verifyChip() {
+  ProgBar.position = 0;
   if (!progrout::INITPROGMODE()) {
+    verifyNotStarted_ = true;
     LInfo.textColour = colours::Red;
     showStep("Fehler beim Prüfen !!!");
     clock().sleepMs(100);
@@ -348,10 +392,17 @@ bool TProgAvr::verifyChip() {
   int32_t adr = 0;
   std::array<int32_t, 16> values{};
   const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
+  // The verify can be cancelled as the programming can, at the next block.
+  BtnProgCancel.visible = true;
+  step();
   while (adr <= stop && ok) {
     ProgBar.position = adr;
     loopStep();
-    if (PROGESC) ok = false;
+    if (PROGESC) {
+      ok = false;
+      cancelAdr_ = adr;
+      cancelWhileChecking_ = true;
+    }
     if (!ok) break;
     const bool blockRead = progrout::PGVERS > 43;
     const int32_t got = avr::readChipStep(adr, values, equal);
@@ -364,6 +415,8 @@ bool TProgAvr::verifyChip() {
     if (got == 0 && FIRSTDIFF.adr < 0) FIRSTDIFF = {adr, MemRout::READBYTE(adr), -1};
     adr += blockRead ? 16 : 1;
   }
+  BtnProgCancel.visible = false;
+  step();
   return ok;
 }
 
@@ -398,7 +451,10 @@ bool TProgAvr::programPagewise() {
     while (adr <= stop && ok) {
       ProgBar.position = adr;
       loopStep();
-      if (PROGESC) ok = false;
+      if (PROGESC) {
+        ok = false;
+        cancelAdr_ = adr;
+      }
       if (!ok) break;
       TDATARY da{};
       for (int32_t i = 0; i < 8; ++i) da[i] = MemRout::READBYTE(adr + i);
@@ -454,7 +510,10 @@ bool TProgAvr::PROGAT90SXXXX() {
       if (adr % 4 == 0) {
         ProgBar.position = adr;
         loopStep();
-        if (PROGESC) ok = false;
+        if (PROGESC) {
+          ok = false;
+          cancelAdr_ = adr;
+        }
       }
       if (!ok) break;
       const int32_t d = MemRout::READBYTE(adr);

@@ -6,6 +6,7 @@
 // Opens and closes the link around each run and each reset button.
 #include "avr/AvrControls.h"
 #include "avr/ChipWalk.h"
+#include "avr/RunCause.h"
 #include "production/Store.h"
 #include "production/StoreFile.h"
 #include "ui/Ui.h"
@@ -72,8 +73,15 @@ class TProgAvr : public Window {
   // LOSTVALUE is the byte a byte-wise write read back (-1: no answer).
   int32_t LOSTADR = -1;
   int32_t LOSTVALUE = -1;
-  // The first difference the last run's verify found.
+  // The first difference the last run's verify found, and how many bytes differ from there on.
   avr::ChipDifference FIRSTDIFF;
+  avr::DifferenceCount DIFFCOUNT;
+  // Why the last run failed, under the error line: where the programmer was lost, the verify's
+  // first difference and count, a cancel and where it came; empty after a good run.
+  avr::Label LCause{"", colours::Default, colours::Red, false};
+  // Told after each run's connection test whether the programmer answered (the main window's
+  // status follows it).
+  std::function<void(bool answered)> programmerAnswered;
   // How far the last run's programming wrote the chip: the last address of the last page sent to
   // be written (page-wise families) or of the last byte that read back right; -1 when it wrote
   // none (an erase alone writes nothing).
@@ -136,6 +144,13 @@ class TProgAvr : public Window {
   bool programPagewise();
   bool verifyChip();
   void finishRun(bool ok, int32_t snpp);
+  // Fills LCause after a failed run, with the link still open.
+  void explainFailure();
+  // Where the cancel came (-1: before the chip was touched) and whether it came while checking.
+  int32_t cancelAdr_ = -1;
+  bool cancelWhileChecking_ = false;
+  // The verify could not put the target into programming mode.
+  bool verifyNotStarted_ = false;
   // Reserves the serial number of the chip about to be programmed and shows it; false (with the
   // reason in an error box and the info line) when none can be reserved.
   bool reserveSerialNumber();

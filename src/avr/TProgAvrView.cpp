@@ -19,6 +19,8 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   setMinimumSize(730, 350);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* grid = new QGridLayout;
   int row = 0;
@@ -62,10 +64,15 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   info_ = new QLabel(this);
   info_->setFrameShape(QFrame::Panel);
   info_->setFrameShadow(QFrame::Sunken);
-  info_->setMinimumHeight(32);
   infoRow->addWidget(labelInfo_);
+  info_->setWordWrap(true);
   infoRow->addWidget(info_, 1);
   layout->addLayout(infoRow);
+  // Why a run failed, under the error line.
+  cause_ = new QLabel(this);
+  cause_->setWordWrap(true);
+  cause_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(cause_);
 
   auto* checks = new QHBoxLayout;
   for (QCheckBox** box : {&reload_, &erase_, &verify_, &setLock_, &reset_}) {
@@ -105,6 +112,12 @@ void TProgAvrView::showEvent(QShowEvent* event) {
   reload_->setFocus();
 }
 
+void TProgAvrView::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  avr::fitWrappedHeight(info_, 32);
+  avr::fitWrappedHeight(cause_, 0);
+}
+
 void TProgAvrView::run(void (TProgAvr::*handler)()) {
   (window_.*handler)();
   syncFromState();
@@ -130,6 +143,9 @@ void TProgAvrView::syncFromState() {
   avr::syncLabel(anzData_, window_.LAnzData);
   avr::syncLabel(dataInfo_, window_.LSDataInfo);
   avr::syncLabel(info_, window_.LInfo);
+  avr::syncLabel(cause_, window_.LCause);
+  avr::fitWrappedHeight(info_, 32);
+  avr::fitWrappedHeight(cause_, 0);
   avr::syncLabel(serienNr_, window_.LSerienNr);
   avr::syncLabel(serienNrDP_, window_.LSerienNrDP);
   avr::syncLabel(serNr_, window_.LSerNr);

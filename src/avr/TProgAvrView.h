@@ -23,13 +23,14 @@ class TProgAvrView : public QDialog, public WindowView {
   // Escape and the window manager's close go through BtnBeenden, which is off during a run.
   void reject() override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void run(void (TProgAvr::*handler)());
 
   TProgAvr& window_;
   QLabel *labelFName_, *labelProz_, *labelProzSize_, *labelAnzData_, *labelDataInfo_, *labelInfo_;
-  QLabel *fName_, *proz_, *prozSize_, *anzData_, *dataInfo_, *info_;
+  QLabel *fName_, *proz_, *prozSize_, *anzData_, *dataInfo_, *info_, *cause_;
   QLabel *serienNr_, *serienNrDP_, *serNr_, *store_;
   QPushButton* setSerNr_;
   QCheckBox *reload_, *erase_, *verify_, *setLock_, *reset_;

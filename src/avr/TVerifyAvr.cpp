@@ -19,6 +19,9 @@ void TVerifyAvr::FORMSHOW() {
   Caption = english() ? "Compare AVR with buffer" : "AVR mit Puffer vergleichen";
   BtnCancel.caption = english() ? "Cancel" : "Abbrechen";
   VerifyBar.position = 0;
+  LInfo.background = colours::Default;
+  LCause.caption.clear();
+  LCause.visible = false;
   LInfo.caption = english() ? "AVR not checked --> click check"
                             : "AVR noch nicht geprueft --> Pruefen anklicken";
   StartVerify.caption = english() ? "Check" : "Pruefen";
@@ -37,8 +40,11 @@ void TVerifyAvr::STARTVERIFYCLICK() {
 void TVerifyAvr::compare() {
   LASTRUNOK = false;
   FIRSTDIFF = {};
+  DIFFCOUNT = {};
   REACHED = -1;
   LInfo.background = colours::Default;
+  LCause.caption.clear();
+  LCause.visible = false;
   LInfo.caption = "Test  ....";
   ui().refresh(*this);
   ui().processEvents();
@@ -82,7 +88,28 @@ void TVerifyAvr::compare() {
     LInfo.caption = english() ? "Compare error !!! (Lock-Bits ?!?!)"
                               : "Fehler beim Vergleich !!! (Lock-Bits ?!?!)";
     LInfo.background = colours::Red;
+    explainFailure(stop);
   }
+}
+
+void TVerifyAvr::explainFailure(int32_t stop) {
+  const int32_t language = CoVarStd::LANGUAGE;
+  std::string cause;
+  if (FIRSTDIFF.adr >= 0 && FIRSTDIFF.read >= 0) {
+    // The chip is read once more from the first difference on; Cancel ends the count early.
+    ui().refresh(*this);
+    DIFFCOUNT = avr::countDifferences(FIRSTDIFF.adr, stop, [this] {
+      ui().progress(*this);
+      return !CANCELFLG;
+    });
+    cause = avr::differenceText(FIRSTDIFF, DIFFCOUNT, language);
+  } else if (FIRSTDIFF.adr >= 0) {
+    cause = avr::lostText(false, FIRSTDIFF.adr, language);
+  } else if (REACHED >= 0) {
+    cause = avr::lostText(false, REACHED, language);
+  }
+  LCause.caption = cause;
+  LCause.visible = !cause.empty();
 }
 
 void TVerifyAvr::BTNOKCLICK() {

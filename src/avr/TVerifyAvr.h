@@ -4,6 +4,7 @@
 // programmer before showing it and closes the link afterwards.
 #include "avr/AvrControls.h"
 #include "avr/ChipWalk.h"
+#include "avr/RunCause.h"
 #include "ui/Ui.h"
 
 namespace vardo {
@@ -24,6 +25,11 @@ class TVerifyAvr : public Window {
   bool LASTRUNOK = false;
   // The first difference the last compare found (none when it found the chip equal or stopped).
   avr::ChipDifference FIRSTDIFF;
+  // How many bytes differ from the first difference on (the chip read once more to count them).
+  avr::DifferenceCount DIFFCOUNT;
+  // Why the last compare failed, under the result line: the first difference and the count, or
+  // where the programmer stopped answering; empty otherwise.
+  avr::Label LCause{"", colours::Default, colours::Red, false};
   // The first address the last compare did not get to (-1: it did not start reading).
   int32_t REACHED = -1;
   // A compare is in progress. It lets events through, so meanwhile the start and OK buttons are
@@ -37,6 +43,7 @@ class TVerifyAvr : public Window {
 
  private:
   void compare();
+  void explainFailure(int32_t stop);
 };
 
 }  // namespace vardo

@@ -9,7 +9,7 @@ namespace vardo {
 class TVerifyAvrView : public ChipDialogView {
  public:
   explicit TVerifyAvrView(TVerifyAvr& w, QWidget* parent = nullptr)
-      : ChipDialogView(Parts{w.Caption, w.LInfo, w.StartVerify, w.VerifyBar, w.BtnOK, w.BtnCancel,
+      : ChipDialogView(Parts{w.Caption, w.LInfo, w.LCause, w.StartVerify, w.VerifyBar, w.BtnOK, w.BtnCancel,
                              w.RUNNING, [&w] { w.STARTVERIFYCLICK(); }, [&w] { w.BTNOKCLICK(); },
                              [&w] { w.BTNCANCELCLICK(); }},
                        parent) {}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "buffer/MemRout.h"
 
+#include <array>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -132,6 +133,57 @@ void CLEARMEM() {
   DATACHANGED = false;
   bufferHoldsChipData = false;
   setBlockFields(0);
+}
+
+namespace {
+std::array<int32_t*, 15> blockFieldPointers() {
+  return {&GTYPNR,     &APPVERSNR,  &APPCPUNR,   &APPVERSMIN, &APPBAUDRATE, &APPPAGELEN, &APPPGPRGTI, &APPERASETI,
+          &PROZNUMMER, &PROZFUSEL,  &PROZFUSEH,  &PROZFUSEE,  &MAINVERSNR,  &SIGTYP,     &ADRSIGNATUR};
+}
+}  // namespace
+
+BufferCopy copyBuffer() {
+  BufferCopy c;
+  c.usedLow = detail::usedLow;
+  c.usedHigh = detail::usedHigh;
+  c.filledWith = filledWith;
+  if (c.usedLow <= c.usedHigh) {
+    c.cells.assign(DATARY + c.usedLow, DATARY + c.usedHigh + 1);
+    c.writtenBits.assign(detail::writtenBits + (c.usedLow >> 6), detail::writtenBits + (c.usedHigh >> 6) + 1);
+  }
+  c.memStart = MEMSTARTADR;
+  c.memStop = MEMSTOPADR;
+  c.memOffset = MEMOFFSET;
+  c.firstData = FIRSTDATADR;
+  c.dataChanged = DATACHANGED;
+  c.holdsChipData = bufferHoldsChipData;
+  const auto fields = blockFieldPointers();
+  for (std::size_t i = 0; i < fields.size(); ++i) c.blockFields[i] = *fields[i];
+  c.dataInfo = DATAINFO;
+  c.fileInfo = FILEINFO;
+  return c;
+}
+
+void restoreBuffer(const BufferCopy& c) {
+  // Every cell outside the copy's used range holds its fill value again, those inside their bytes.
+  fillBuffer(static_cast<uint8_t>(c.filledWith));
+  if (c.usedLow <= c.usedHigh) {
+    std::memcpy(DATARY + c.usedLow, c.cells.data(), c.cells.size());
+    std::memcpy(detail::writtenBits + (c.usedLow >> 6), c.writtenBits.data(), c.writtenBits.size() * sizeof(uint64_t));
+  }
+  detail::usedLow = c.usedLow;
+  detail::usedHigh = c.usedHigh;
+  MEMSTARTADR = c.memStart;
+  MEMSTOPADR = c.memStop;
+  MEMOFFSET = c.memOffset;
+  FIRSTDATADR = c.firstData;
+  DATACHANGED = c.dataChanged;
+  bufferHoldsChipData = c.holdsChipData;
+  const auto fields = blockFieldPointers();
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = c.blockFields[i];
+  DATAINFO = c.dataInfo;
+  FILEINFO = c.fileInfo;
+  ++detail::changes;
 }
 
 void INITMEMROUT() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vardo::MemRout {
 
@@ -152,6 +153,21 @@ std::optional<InfoBlockPlace> findInfoBlock();
 // found as the run finds it: not in an image up to address 100, not at address 0, first one
 // wins); nullopt when there is none.
 std::optional<BufferArea> findSerialArea();
+
+// The whole state of the buffer (cells, range, written marks, information block and the chip-copy
+// mark), kept so that an operation that filled the buffer can put back what it held before.
+struct BufferCopy {
+  std::vector<uint8_t> cells;        // usedLow .. usedHigh
+  std::vector<uint64_t> writtenBits;  // the words of usedLow .. usedHigh
+  int32_t usedLow = 0, usedHigh = -1;
+  int filledWith = 0;
+  int32_t memStart = 0, memStop = 0, memOffset = 0, firstData = 0;
+  bool dataChanged = false, holdsChipData = false;
+  int32_t blockFields[15] = {};
+  std::string dataInfo, fileInfo;
+};
+BufferCopy copyBuffer();
+void restoreBuffer(const BufferCopy& copy);
 
 // Back to the start-of-process values (every cell 0, range 0 .. 0, block fields -1).
 void resetState();

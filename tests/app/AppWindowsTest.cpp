@@ -311,12 +311,39 @@ TEST_F(AppWindowsTest, AReadBackOfALockedChipSaysItAndShowsNoOldTitle) {
   EXPECT_EQ(MemRout::MEMSTOPADR, 0x1FFF);
 
   m.DEUTSCHENGLISH1CLICK();
-  dlg.FORMSHOW();
+  // Each read over the copy the one before made (not saved) is confirmed first.
+  ui.answers = {Button::Yes, Button::Yes};
+  click("Einlesen1");
   EXPECT_EQ(dlg.LInfo.caption, "The chip returned only empty bytes: it is blank or read-protected (lock bits)");
   // A chip with data: the usual line.
   device.target().lock = 0xFF;
   click("Einlesen1");
   EXPECT_EQ(dlg.LInfo.caption, "All Data and buffer moved !!!");
+}
+
+// The panel's status follows what each programming run finds: a programmer that stopped
+// answering makes it "Nicht bereit" at once, one that answers again "Bereit".
+TEST_F(AppWindowsTest, TheStatusFollowsWhatAProgrammingRunFindsOfTheProgrammer) {
+  startWithAnAtmega8(countingBytes(3000));
+  TFMain& m = *windows->FMain;
+  m.FORMACTIVATE();  // loads the current file
+  ASSERT_EQ(m.StatusMsg.text, "Bereit");
+  std::string statusDuringTheRun;
+  ui.onShow["TProgAvr"] = [&](Window&) {
+    windows->avr->ProgAvr.BTNPROGAVRCLICK();
+    statusDuringTheRun = m.StatusMsg.text;
+  };
+  sim::FaultSpec gone;
+  gone.silentAfter = 0;
+  programmer->faults() = sim::Faults(gone);
+  click("Programmieren2");
+  EXPECT_EQ(statusDuringTheRun, "Nicht bereit");
+  EXPECT_EQ(windows->avr->ProgAvr.LInfo.caption, "Keine Verbindung zum Programmer");
+  EXPECT_EQ(windows->avr->ProgAvr.ProgBar.position, 0);
+
+  programmer->faults() = sim::Faults(sim::FaultSpec{});
+  click("Programmieren2");
+  EXPECT_EQ(statusDuringTheRun, "Bereit");
 }
 
 // Quitting while the buffer holds a copy read from a chip that was not saved asks Save / Discard

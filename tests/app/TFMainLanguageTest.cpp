@@ -32,26 +32,30 @@ TEST_F(LanguageTest, SwitchingToEnglishAndBackSetsEveryCaption) {
   main.StatusMsg.text = "Bereit";
   main.DEUTSCHENGLISH1CLICK();
   EXPECT_EQ(CoVarStd::LANGUAGE, 2);
-  EXPECT_EQ(main.StatusMsg.text, "");
+  // Whether the programmer is ready is said again in the new language.
+  EXPECT_EQ(main.StatusMsg.text, "Ready");
   expectEveryCaption(2);
   EXPECT_EQ(main.menu.at("DeutschEnglish1").caption, "German/<English>");
   EXPECT_EQ(main.Label2.text, "File name");
 
+  main.StatusMsg.text = "Error :  File not found  : x.hex";
   main.DEUTSCHENGLISH1CLICK();
   EXPECT_EQ(CoVarStd::LANGUAGE, 1);
+  EXPECT_EQ(main.StatusMsg.text, "");  // any other status is cleared
   expectEveryCaption(1);
   EXPECT_EQ(main.menu.at("DateiTyp1").caption, "Datei - Typ");
   EXPECT_EQ(main.menu.at("DeutschEnglish1").caption, "<Deutsch>/English");
 }
 
-TEST_F(LanguageTest, TheSwitchLeavesThePanelValuesForTheNextRefresh) {
+TEST_F(LanguageTest, ThePanelValuesFollowTheSwitchAtOnce) {
   CoTypVar::FILEFORMAT = 0;
   main.REFRESHINFO();
   EXPECT_EQ(main.FileTyp.text, "Binaer - Datei");
-  main.DEUTSCHENGLISH1CLICK();
-  EXPECT_EQ(main.FileTyp.text, "Binaer - Datei");
+  MemRout::bufferHoldsChipData = true;
   main.REFRESHINFO();
+  main.DEUTSCHENGLISH1CLICK();
   EXPECT_EQ(main.FileTyp.text, "Bin - file");
+  EXPECT_EQ(main.FileName.text, "<data read from the chip, not saved>");
 }
 
 TEST_F(LanguageTest, CaptionsWithoutAPairKeepTheirDefinitionText) {

@@ -147,6 +147,19 @@ TEST_F(StartTest, OldProgrammerFirmwareGivesTheRedLine) {
   EXPECT_FALSE(windows.FMain->menu.at("MI_ProgRead").enabled);
 }
 
+// The current file loaded at the start leaves "Ready" on the status line, in either language.
+TEST_F(StartTest, AStartWithAFileAndAProgrammerSaysReady) {
+  startProgrammer();
+  const std::string path = imageFile("app.bin", countingBytes(100));
+  for (const auto& [language, ready] : {std::pair{1, "Bereit"}, std::pair{2, "Ready"}}) {
+    writeSettings(dir, path, RWFiles::BINFILE, language);
+    AppWindows windows;
+    windows.FMain->FORMACTIVATE();
+    EXPECT_EQ(windows.FMain->StatusMsg.text, ready);
+    EXPECT_EQ(windows.FMain->MemSize.text, "100 Bytes");
+  }
+}
+
 TEST_F(StartTest, ActivationReloadsTheCurrentFile) {
   const std::string path = imageFile("app.bin", countingBytes(100));
   writeSettings(dir, path, RWFiles::BINFILE, 1);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -109,6 +110,43 @@ TEST_F(AvrDialogsViewTest, TheChipDialogsIgnoreEscapeWhileTheyRun) {
     *running = false;
     press(w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
+  }
+}
+
+// The longest result lines and a cause under them wrap in the dialogs' width: every word shows.
+TEST_F(AvrDialogsViewTest, LongResultsAndTheirCausesWrapInsteadOfBeingCut) {
+  const std::string blank =
+      "Der Prozessor lieferte nur leere Bytes: er ist leer oder gegen Auslesen geschützt (Lock-Bits)";
+  const std::string cause =
+      "Nur 8192 Bytes wurden gelesen (Prozessor ATMEGA 8), aber der Info-Block der Daten nennt ATMEGA 128 mit "
+      "131072 Bytes: der Chip kann mehr enthalten. Prozessor ATMEGA 128 einstellen und neu einlesen.";
+  struct Shown {
+    Window& window;
+    avr::Label& info;
+    avr::Label& cause;
+  };
+  for (const Shown& d : {Shown{dialogs.ReadAvr, dialogs.ReadAvr.LInfo, dialogs.ReadAvr.LCause},
+                         Shown{dialogs.ProgAvr, dialogs.ProgAvr.LInfo, dialogs.ProgAvr.LCause}}) {
+    SCOPED_TRACE(d.window.windowName());
+    d.info.caption = blank;
+    d.cause.caption = cause;
+    d.cause.visible = true;
+    QWidget* w = shown(d.window);
+    w->resize(1, 1);  // as small as the dialog lets itself be made
+    QApplication::processEvents();
+    int found = 0;
+    for (QLabel* label : w->findChildren<QLabel*>()) {
+      const std::string text = label->text().toStdString();
+      if (text != blank && text != cause) continue;
+      ++found;
+      EXPECT_TRUE(label->isVisible());
+      EXPECT_TRUE(label->wordWrap()) << text;
+      // Tall enough for its wrapped lines, and no wider than the dialog.
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+      EXPECT_LE(label->geometry().right(), w->width()) << text;
+    }
+    EXPECT_EQ(found, 2);
+    w->hide();
   }
 }
 

@@ -170,7 +170,11 @@ TEST_P(ChipReadTest, AProgrammerFallingSilentEndsTheReadBackWithTheFailureText) 
   const int64_t before = virtualClock.now;
   dialogs.ReadAvr.STARTVERIFYCLICK();
   EXPECT_EQ(dialogs.ReadAvr.LInfo.caption, "Fehler beim Einlesen der Daten");
-  EXPECT_GT(MemRout::MEMSTOPADR, 1000);         // it had been reading
+  // It had been reading; the buffer keeps what it held before.
+  const std::string& cause = dialogs.ReadAvr.LCause.caption;
+  EXPECT_GT(std::stoi(cause), 1000) << cause;
+  EXPECT_THAT(cause, ::testing::EndsWith(" von 131072 Bytes gelesen; der Puffer behält seine Daten"));
+  EXPECT_EQ(MemRout::MEMSTOPADR, 0);
   EXPECT_LT(virtualClock.now - before, 20000);  // not 131072 time-outs
 }
 
@@ -188,6 +192,8 @@ TEST_P(ChipReadTest, ASecondClickAndOkDuringARunAreIgnored) {
   };
   TVerifyAvr& v = dialogs.VerifyAvr;
   TFReadAvr& r = dialogs.ReadAvr;
+  // The read-back asks before it reads over the copy its first run made.
+  scriptedUi.answers = {Button::Yes, Button::Yes};
   for (const Dialog& d : {Dialog{v, [&] { v.STARTVERIFYCLICK(); }, [&] { v.BTNOKCLICK(); },
                                  v.StartVerify, v.BtnOK, v.RUNNING},
                           Dialog{r, [&] { r.STARTVERIFYCLICK(); }, [&] { r.BTNOKCLICK(); },
@@ -229,13 +235,13 @@ TEST_P(ChipReadTest, ReadBackTextsFollowTheLanguageAtEachShowing) {
   EXPECT_EQ(r.StartVerify.caption, "Einlesen");
   r.STARTVERIFYCLICK();
   EXPECT_TRUE(MemRout::bufferHoldsChipData);
+  EXPECT_EQ(r.LInfo.caption, "Daten in Puffer uebertragen !!!");
+  // Shown again, the dialog has not read yet: the last result is not shown as if it were new.
   CoVarStd::LANGUAGE = CoVarStd::ENGLISH;
   r.FORMSHOW();
-  EXPECT_EQ(r.LInfo.caption, "All Data and buffer moved !!!");  // the last result, now in English
+  EXPECT_EQ(r.LInfo.caption, "Not read yet !!");
   EXPECT_EQ(r.StartVerify.caption, "Read");
-  CoVarStd::LANGUAGE = CoVarStd::DEUTSCH;
-  r.FORMSHOW();
-  EXPECT_EQ(r.LInfo.caption, "Daten in Puffer uebertragen !!!");
+  EXPECT_EQ(r.VerifyBar.position, 0);
 }
 
 TEST_P(ChipReadTest, EnglishTexts) {

@@ -24,6 +24,7 @@
 #include "avr/ChipWalk.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/ProgTexts.h"
+#include "avr/RunCause.h"
 #include "avr/TextCut.h"
 #include "buffer/MemRout.h"
 #include "common/Sha256.h"
@@ -452,93 +453,25 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
   return repeat;
 }
 
-std::string hexAddress(int32_t adr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", unsigned(adr));
-  return text;
-}
-
-std::string hexByte(int32_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", unsigned(value & 0xFF));
-  return text;
-}
-
-// How many bytes of the chip from the step holding `from` to `stop` differ from the buffer, with
-// the link open and the target in programming mode; `complete` false when a read got no answer
-// (the count is then a lower bound).
-int64_t countDifferences(int32_t from, int32_t stop, bool& complete) {
-  const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
-  const bool blockRead = progrout::PGVERS > 43;
-  int64_t count = 0;
-  complete = true;
-  std::array<int32_t, 16> values{};
-  for (int32_t adr = blockRead ? from & ~15 : from; adr <= stop && !cancelledBySignal(); adr += blockRead ? 16 : 1) {
-    const int32_t got = avr::readChipStep(adr, values, equal);
-    if (got == 0) {
-      complete = false;
-      break;
-    }
-    for (int32_t i = 0; i < got && adr + i <= stop; ++i) count += equal(adr + i, values[size_t(i)]) ? 0 : 1;
-  }
-  complete = complete && !cancelledBySignal();
-  return count;
-}
-
-// "first difference at ADR: expected XX, read YY; N bytes differ", the chip read again from the
-// first difference on to count them; the report gets the same as "difference".
-std::string differenceText(const avr::ChipDifference& d, int32_t stop) {
-  bool complete = true;
-  const int64_t count = std::max<int64_t>(countDifferences(d.adr, stop, complete), 1);
-  report().fields["difference"] = Json{{"address", d.adr},
-                                       {"expected", d.expected},
-                                       {"read", d.read < 0 ? Json(nullptr) : Json(d.read)},
-                                       {"bytes", count},
-                                       {"bytes_complete", complete}};
-  const std::string read = d.read < 0 ? say("nothing", "nichts") : hexByte(d.read);
-  const std::string n = std::to_string(count);
-  const std::string bytes = complete ? say(count == 1 ? n + " byte differs" : n + " bytes differ",
-                                           count == 1 ? n + " Byte verschieden" : n + " Bytes verschieden")
-                                     : say("at least " + n + " bytes differ", "mindestens " + n + " Bytes verschieden");
-  return say("first difference at " + hexAddress(d.adr) + ": expected " + hexByte(d.expected) + ", read " + read +
-                 "; " + bytes,
-             "erster Unterschied bei " + hexAddress(d.adr) + ": erwartet " + hexByte(d.expected) + ", gelesen " +
-                 read + "; " + bytes);
-}
-
-std::string lostText(const std::string& where, int32_t adr) {
-  report().fields["lost_at"] = adr;
-  return say("no answer from the programmer (lost at " + where + " " + hexAddress(adr) + ")",
-             "keine Antwort vom Programmer (verloren bei " + (where == "page" ? std::string("Seite") : "Adresse") +
-                 " " + hexAddress(adr) + ")");
-}
-
-// Why a programming run failed, beyond the dialog's line: where the programmer was lost, or the
-// verify's first difference. Empty when the dialog's line says it all (cancelled, refused).
+// Why a programming run failed, beyond the dialog's line: the dialog's own second line (where
+// the programmer was lost, the verify's first difference and count), with the same in the report.
+// Empty when the dialog's line says it all (cancelled, refused).
 std::string programFailureCause(const TProgAvr& dlg) {
   if (cancelledBySignal() || dlg.PROGESC) return {};
-  const int32_t code = CoTypVar::PROZTYP;
   if (dlg.LOSTADR >= 0) {
-    const bool pagewise = code >= CoTypVar::ATMEGABEGIN && code <= CoTypVar::ATINYEND;
-    if (pagewise || dlg.LOSTVALUE < 0) return lostText(pagewise ? "page" : "address", dlg.LOSTADR);
     report().fields["lost_at"] = dlg.LOSTADR;
-    return say("the chip read back " + hexByte(dlg.LOSTVALUE) + " at " + hexAddress(dlg.LOSTADR) + " instead of " +
-                   hexByte(MemRout::READBYTE(dlg.LOSTADR)),
-               "der Chip gab bei " + hexAddress(dlg.LOSTADR) + " " + hexByte(dlg.LOSTVALUE) + " statt " +
-                   hexByte(MemRout::READBYTE(dlg.LOSTADR)) + " zurueck");
-  }
-  if (dlg.FIRSTDIFF.adr < 0) return {};
-  // The run closed the link; the count reads the chip once more.
-  const int32_t stop = std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(code) - 1);
-  ComRt::OPENCOM(CoTypVar::AKTPORT, CoTypVar::BAUD);
-  std::string text;
-  if (dlg.FIRSTDIFF.read < 0 || !progrout::INITPROGMODE()) {
-    text = lostText("address", dlg.FIRSTDIFF.adr);
+  } else if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read < 0) {
+    report().fields["lost_at"] = dlg.FIRSTDIFF.adr;
+  } else if (dlg.FIRSTDIFF.adr >= 0) {
+    report().fields["difference"] = Json{{"address", dlg.FIRSTDIFF.adr},
+                                         {"expected", dlg.FIRSTDIFF.expected},
+                                         {"read", dlg.FIRSTDIFF.read},
+                                         {"bytes", std::max<int64_t>(dlg.DIFFCOUNT.bytes, 1)},
+                                         {"bytes_complete", dlg.DIFFCOUNT.complete}};
   } else {
-    text = differenceText(dlg.FIRSTDIFF, stop);
+    return {};
   }
-  ComRt::CLOSECOM();
-  return text;
+  return dlg.LCause.caption;
 }
 
 std::string notReleasedText(const std::string& file, const std::optional<std::string>& sha, const std::string& expected) {
@@ -873,16 +806,18 @@ int runVerify(const std::vector<std::string>& args) {
   dlg.STARTVERIFYCLICK();
   report().fields["time_ms"] = clock().nowMs() - startMs;
   std::string cause;
-  if (!dlg.LASTRUNOK && !dlg.CANCELFLG && !cancelledBySignal()) {
-    const int32_t stop =
-        std::min<int32_t>(MemRout::MEMSTOPADR, CoTypVar::GETPROZSIZEINBYTE(CoTypVar::PROZTYP) - 1);
+  if (!dlg.LASTRUNOK && !cancelledBySignal() && !dlg.LCause.caption.empty()) {
+    // The dialog's second line; the report gets where and how much.
     if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read >= 0) {
-      cause = differenceText(dlg.FIRSTDIFF, stop);
-    } else if (dlg.FIRSTDIFF.adr >= 0) {
-      cause = lostText("address", dlg.FIRSTDIFF.adr);
-    } else if (dlg.REACHED >= 0) {
-      cause = lostText("address", dlg.REACHED);
+      report().fields["difference"] = Json{{"address", dlg.FIRSTDIFF.adr},
+                                           {"expected", dlg.FIRSTDIFF.expected},
+                                           {"read", dlg.FIRSTDIFF.read},
+                                           {"bytes", std::max<int64_t>(dlg.DIFFCOUNT.bytes, 1)},
+                                           {"bytes_complete", dlg.DIFFCOUNT.complete}};
+    } else {
+      report().fields["lost_at"] = dlg.FIRSTDIFF.adr >= 0 ? dlg.FIRSTDIFF.adr : dlg.REACHED;
     }
+    cause = dlg.LCause.caption;
   }
   ComRt::CLOSECOM();
   s.ui.endLine();
@@ -899,7 +834,7 @@ int runRead(const std::vector<std::string>& args) {
   const Command& cmd = findCommand("read");
   FlagArgs p;
   std::string error;
-  if (!parseFlags(args, {"--port", "--format", "--processor"}, {}, p, error)) return usageError(cmd, error);
+  if (!parseFlags(args, {"--port", "--format", "--processor"}, {"--force"}, p, error)) return usageError(cmd, error);
   if (p.positional.size() != 1) return usageError(cmd, "one OUTPUT file is required");
   if (!p.values.count("--processor")) return usageError(cmd, "--processor is required");
   const std::string& output = p.positional[0];
@@ -918,14 +853,25 @@ int runRead(const std::vector<std::string>& args) {
   if (!openProgrammer(s, exitCode)) return exitCode;
   reportProcessor(s);
   TFReadAvr& dlg = s.dialogs.ReadAvr;
+  dlg.FORMSHOW();
   s.ui.progressLine = [&dlg] { return progressText(dlg.LInfo, dlg.VerifyBar); };
+  // Data whose information block names a larger chip than --processor are saved only with --force.
+  const bool force = p.switches.count("--force") > 0;
+  if (force) s.ui.answer = Button::Yes;
   const int64_t startMs = clock().nowMs();
   dlg.STARTVERIFYCLICK();
   report().fields["time_ms"] = clock().nowMs() - startMs;
   ComRt::CLOSECOM();
   s.ui.endLine();
-  report().fields["result_line"] = dlg.LInfo.caption;
-  if (!dlg.LASTRUNOK) return fail(dlg.LInfo.caption);
+  const std::string line = dlg.LInfo.caption + (dlg.LCause.caption.empty() ? "" : " " + dlg.LCause.caption);
+  report().fields["result_line"] = line;
+  if (!dlg.LASTRUNOK) {
+    if (!dlg.LCause.caption.empty() && dlg.LInfo.background == colours::Red && !force) {
+      return fail(line + say(" (--force saves them all the same)", " (--force speichert sie trotzdem)"));
+    }
+    return fail(line);
+  }
+
   const std::string saved = saveImageFile(output, format);
   if (!saved.empty()) return fail(saved);
   report().fields["output"] = Json{{"file", p.positional[0]},
@@ -1022,11 +968,12 @@ const CommandRegistration verifyRegistration{Command{
     "  --force             compare with a --processor that contradicts the image's information block\n"}};
 
 const CommandRegistration readRegistration{Command{
-    "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT]",
+    "read", "OUTPUT|- --port COM1..COM10|DEVICE --processor NAME|CODE [--format FMT] [--force]",
     "read the whole AVR back and save it as OUTPUT (- : standard output)", runRead,
     "  --port PORT         COM1..COM10 (through ComPortsW.TXT) or a device path\n"
     "  --processor NAME|CODE  the chip\n"
-    "  --format FMT        format of OUTPUT (default: the settings' format)\n"}};
+    "  --format FMT        format of OUTPUT (default: the settings' format)\n"
+    "  --force             save data whose information block names a chip larger than --processor\n"}};
 
 const CommandRegistration eraseRegistration{Command{
     "erase", "--port COM1..COM10|DEVICE [--processor NAME|CODE] [--dry-run|-n]",
