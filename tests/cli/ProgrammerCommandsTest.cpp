@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,29 @@ TEST_F(ProgrammerCommandsTest, TheVerifyComparesUpToTheImagesLastByte) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_THAT(r.err, HasSubstr("first difference at 0x00012B: expected 0x5A, read 0x5B; 1 byte differs\n"));
   }
+}
+
+// A read with a processor smaller than the chip whose data name it fails unless --force, and
+// says how much was read.
+TEST_F(ProgrammerCommandsTest, AReadOfDataThatNameALargerChipNeedsForce) {
+  SimProcess sim(dir.path(), {"--processor", "25"});  // ATMEGA 128
+  std::string image(1024, '\x11');
+  const std::string block = std::string("\x00\x00\x01\x01\x02\x00\x05\x07\xA5\x55\x07\x02\x19\xE2\xD1\xFD", 16) + "Dimmer";
+  image.replace(24, block.size() + 1, block + std::string(1, '\0'));
+  station.write("fw.bin", image);
+  CliResult r = station.run({"program", "fw.bin", "--format", "bin", "--no-lock", "--port", sim.link});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  r = station.run({"read", "part.bin", "--processor", "20", "--format", "bin", "--port", sim.link});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Only 8192 bytes were read (processor ATMEGA 8), but the information block of the data "
+                               "names ATMEGA 128 with 131072 bytes"));
+  EXPECT_THAT(r.err, HasSubstr("(--force saves them all the same)"));
+  EXPECT_FALSE(std::filesystem::exists(station.file("part.bin")));
+
+  r = station.run({"read", "part.bin", "--processor", "20", "--format", "bin", "--force", "--port", sim.link});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(station.read("part.bin").substr(0, 1024), image);
 }
 
 // dmx-program, update-firmware and slot-store are long by the workflows' own waits (about 15, 16
