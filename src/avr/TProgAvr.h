@@ -34,8 +34,12 @@ class TProgAvr : public Window {
   avr::Label LabelAnzData{"Anz.Datenbytes"};
   avr::Label LabelDataInfo{"Daten-Info"};
   avr::Label LabelInfo{"Info :"};
+  avr::Label LabelPages{"Seiten zu senden"};
   // Values.
   avr::Label LSFName, LProz, LProzSize, LAnzData, LSDataInfo, LInfo;
+  // How many flash pages the run will send of the pages the image spans ("33 von 512"): after an
+  // erase the pages holding only 0xFF are left out. Hidden for the byte-wise families.
+  avr::Label LPages;
   avr::Label LSerienNr{"Serien-Nr.", colours::Default, colours::Black, false};
   avr::Label LSerienNrDP{":", colours::Default, colours::Black, false};
   avr::Label LSerNr{"", colours::Default, colours::Black, false};
@@ -43,6 +47,9 @@ class TProgAvr : public Window {
   avr::CheckBox CBReloadFile{"Datei neu laden", true};
   avr::CheckBox ChErase{"Proz.löschen", true};
   avr::CheckBox ChVerify{"Daten prüfen", false};
+  // The verify also reads the pages left out after the erase and checks that they hold 0xFF.
+  // Kept in the program folder (ProgChecks.txt), not in the settings file.
+  avr::CheckBox ChVerifyAll{"Alle Seiten prüfen", false};
   avr::CheckBox ChSetLock{"Proz.schützen", true};
   avr::CheckBox ChReset{"Reset freigeben", true};
   avr::PushButton BtnProgAvr{"Programmieren starten"};
@@ -97,6 +104,11 @@ class TProgAvr : public Window {
   void BTNPROGCANCELCLICK();
   void BTNSETSERNRCLICK();
   void BTNBEENDENCLICK();
+  // The erase box changes which pages are sent; the all-pages box is kept for the next start.
+  void CHERASECLICK();
+  void CHVERIFYALLCLICK();
+  // Fills LPages from the buffer, the processor and the erase box.
+  void showPageCount();
 
   // Family algorithms: true when programmed without error.
   bool PROGATMEGA();
