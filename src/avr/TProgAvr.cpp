@@ -378,7 +378,9 @@ bool TProgAvr::verifyChip() {
   // pages are checked; there the buffer holds 0xFF, so the chip must too.
   const bool pagewise = PROZTYP >= ATMEGABEGIN && PROZTYP <= ATINYEND;
   const avr::PagePlan plan = avr::programPages(PROZTYP, ChErase.checked);
-  const bool skipErased = pagewise && ChErase.checked && !ChVerifyAll.checked;
+  // After a second attempt every page is read: a load of the lost attempt may have gone to any
+  // address, also into a page that was not to be sent.
+  const bool skipErased = pagewise && ChErase.checked && !ChVerifyAll.checked && !secondAttempt_;
   int32_t adr = 0;
   std::array<int32_t, 16> values{};
   const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
@@ -420,6 +422,7 @@ bool TProgAvr::programPagewise() {
   // in it already.
   const avr::PagePlan plan = avr::programPages(PROZTYP, ChErase.checked);
   const int32_t start = plan.start, stop = plan.stop;
+  secondAttempt_ = false;
   ProgBar.min = 0;
   ProgBar.max = stop;
 
@@ -428,6 +431,7 @@ bool TProgAvr::programPagewise() {
     if (attempt == 2) {
       ComRt::CLOSECOM();
       ComRt::OPENCOM(AKTPORT, BAUD);
+      secondAttempt_ = true;
     }
     ok = progrout::INITPROGMODE();
     int32_t adr = start;

@@ -165,6 +165,8 @@ class TProgAvr : public Window {
   // The step whose command the programmer did not answer (German key of the message table),
   // named after the error line; empty when none.
   std::string unconfirmedStep_;
+  // The page-wise programming of this run needed its second attempt.
+  bool secondAttempt_ = false;
   void resetButton(bool pulse);
   // Shows the state and lets events through (a status text before a wait).
   void step();
