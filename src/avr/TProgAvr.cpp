@@ -2,6 +2,8 @@
 #include "avr/TProgAvr.h"
 
 #include "avr/ChipWalk.h"
+#include "avr/PagePlan.h"
+#include "avr/ProgChecksFile.h"
 #include "avr/ProgTexts.h"
 #include "avr/TFSetBlSerNr.h"
 #include "avr/TextCut.h"
@@ -25,7 +27,10 @@ TProgAvr::TProgAvr(TFSetBlSerNr& serNrDialog) : serNrDialog_(serNrDialog) {}
 
 // ---- Display -----------------------------------------------------------------------------------
 
-void TProgAvr::FORMSHOW() { SHOWAVRDATA(); }
+void TProgAvr::FORMSHOW() {
+  ChVerifyAll.checked = avr::readCheckAllPages();
+  SHOWAVRDATA();
+}
 
 void TProgAvr::FORMACTIVATE() {
   const bool hasArea = TSTBLSERPATCHPOS() > 0;
@@ -57,6 +62,7 @@ void TProgAvr::SHOWAVRDATA() {
   LAnzData.caption = std::to_string(static_cast<int64_t>(MEMSTOPADR) + 1) + " Bytes";
   LSDataInfo.caption = MemRout::DATAINFO;
   LSerNr.caption = MRGSERNR(BLSERNR, BLPGNR);
+  showPageCount();
   LInfo.background = colours::Default;
   LInfo.textColour = colours::Black;
   LInfo.caption.clear();
@@ -65,6 +71,26 @@ void TProgAvr::SHOWAVRDATA() {
   ProgBar.position = 0;
   ui().refresh(*this);
 }
+
+void TProgAvr::showPageCount() {
+  const bool pagewise = PROZTYP >= ATMEGABEGIN && PROZTYP <= ATINYEND;
+  const bool hasData = MemRout::FIRSTDATADR != MemRout::NOADR && MemRout::FIRSTDATADR <= MEMSTOPADR;
+  LabelPages.visible = LPages.visible = pagewise && hasData && GETPROZSIZEINBYTE(PROZTYP) > 0;
+  if (!LPages.visible) {
+    LPages.caption.clear();
+    return;
+  }
+  const avr::PagePlan plan = avr::programPages(PROZTYP, ChErase.checked);
+  LPages.caption = std::to_string(plan.pagesToSend()) + (CoVarStd::LANGUAGE == 2 ? " of " : " von ") +
+                   std::to_string(plan.pages());
+}
+
+void TProgAvr::CHERASECLICK() {
+  showPageCount();
+  ui().refresh(*this);
+}
+
+void TProgAvr::CHVERIFYALLCLICK() { avr::writeCheckAllPages(ChVerifyAll.checked); }
 
 void TProgAvr::SETLANGUAGE(int32_t L) {
   if (L != 1 && L != 2) return;
@@ -78,6 +104,9 @@ void TProgAvr::SETLANGUAGE(int32_t L) {
   CBReloadFile.caption = de ? "Datei neu laden" : "Reload file";
   ChErase.caption = de ? "Proz.löschen" : "Erase proc.";
   ChVerify.caption = de ? "Daten prüfen" : "Check data";
+  ChVerifyAll.caption = de ? "Alle Seiten prüfen" : "Check all pages";
+  LabelPages.caption = de ? "Seiten zu senden" : "Pages to send";
+  showPageCount();
   ChSetLock.caption = de ? "Proz.schützen" : "Set lock bit";
   ChReset.caption = de ? "Reset freigeben" : "Reset release";
   BtnProgAvr.caption = de ? "Programmieren starten" : "Start programming";
@@ -389,6 +418,13 @@ bool TProgAvr::verifyChip() {
   if (MEMSTOPADR < stop) stop = MEMSTOPADR;
   ProgBar.min = 0;
   ProgBar.max = stop;
+  // The pages the programming left out (only 0xFF, on an erased chip) are read only when all
+  // pages are checked; there the buffer holds 0xFF, so the chip must too.
+  const bool pagewise = PROZTYP >= ATMEGABEGIN && PROZTYP <= ATINYEND;
+  const avr::PagePlan plan = avr::programPages(PROZTYP, ChErase.checked);
+  // After a second attempt every page is read: a load of the lost attempt may have gone to any
+  // address, also into a page that was not to be sent.
+  const bool skipErased = pagewise && ChErase.checked && !ChVerifyAll.checked && !secondAttempt_;
   int32_t adr = 0;
   std::array<int32_t, 16> values{};
   const auto equal = [](int32_t a, int32_t value) { return value == MemRout::READBYTE(a); };
@@ -396,6 +432,10 @@ bool TProgAvr::verifyChip() {
   BtnProgCancel.visible = true;
   step();
   while (adr <= stop && ok) {
+    if (skipErased && !plan.sends(adr)) {
+      adr = plan.nextSent(adr);
+      continue;
+    }
     ProgBar.position = adr;
     loopStep();
     if (PROGESC) {
@@ -431,10 +471,11 @@ bool TProgAvr::programPagewise() {
   BtnProgCancel.visible = true;
   step();
   const int32_t pageMask = GETPROZPAGEBYTE(PROZTYP) - 1;
-  int32_t start = MemRout::FIRSTDATADR & 0xFFF00;
-  if (start >= MEMSTOPADR) start = MEMSTOPADR;
-  int32_t stop = GETPROZSIZEINBYTE(PROZTYP) - 1;
-  if (MEMSTOPADR < stop) stop = MEMSTOPADR;
+  // Chosen on the buffer as it is programmed: the serial number and the information block are
+  // in it already.
+  const avr::PagePlan plan = avr::programPages(PROZTYP, ChErase.checked);
+  const int32_t start = plan.start, stop = plan.stop;
+  secondAttempt_ = false;
   ProgBar.min = 0;
   ProgBar.max = stop;
 
@@ -443,12 +484,19 @@ bool TProgAvr::programPagewise() {
     if (attempt == 2) {
       ComRt::CLOSECOM();
       ComRt::OPENCOM(AKTPORT, BAUD);
+      secondAttempt_ = true;
     }
     ok = progrout::INITPROGMODE();
     int32_t adr = start;
     if (!ok && LOSTADR < 0) LOSTADR = adr & ~pageMask;
     bool written = true;
     while (adr <= stop && ok) {
+      // A page of 0xFF only on an erased chip is left as the erase left it. Pages are skipped
+      // whole, so nothing is half loaded here.
+      if (const int32_t next = plan.nextSent(adr); next != adr) {
+        adr = next;
+        continue;
+      }
       ProgBar.position = adr;
       loopStep();
       if (PROGESC) {
@@ -486,6 +534,18 @@ bool TProgAvr::programPagewise() {
   return ok;
 }
 
+namespace {
+// The shortest run of 0xFF bytes that byte-wise programming leaves out after an erase.
+constexpr int32_t kByteSkipMin = 3;
+
+// How many bytes from `adr` on (at most up to `stop`) hold 0xFF.
+int32_t erasedRun(int32_t adr, int32_t stop) {
+  int32_t n = 0;
+  while (adr + n <= stop && MemRout::READBYTE(adr + n) == 0xFF) ++n;
+  return n;
+}
+}  // namespace
+
 bool TProgAvr::PROGAT90SXXXX() {
   showStep("Programmieren läuft ....");
   BtnProgCancel.visible = true;
@@ -517,6 +577,15 @@ bool TProgAvr::PROGAT90SXXXX() {
       }
       if (!ok) break;
       const int32_t d = MemRout::READBYTE(adr);
+      // After the erase a run of 0xFF is left as it is: it costs one new address (six bytes)
+      // instead of three bytes a cell. Shorter runs are written, which is cheaper.
+      if (ChErase.checked && d == 0xFF) {
+        const int32_t run = erasedRun(adr, stop);
+        if (run >= kByteSkipMin || adr + run > stop) {
+          adr += run;
+          continue;
+        }
+      }
       // The address advances only past a byte that read back right, so the second attempt
       // writes the failed byte again instead of skipping it.
       if (const int32_t back = progrout::PROGAVRBYTE(adr, d); back != d) {

@@ -35,8 +35,12 @@ class TProgAvr : public Window {
   avr::Label LabelAnzData{"Anz.Datenbytes"};
   avr::Label LabelDataInfo{"Daten-Info"};
   avr::Label LabelInfo{"Info :"};
+  avr::Label LabelPages{"Seiten zu senden"};
   // Values.
   avr::Label LSFName, LProz, LProzSize, LAnzData, LSDataInfo, LInfo;
+  // How many flash pages the run will send of the pages the image spans ("33 von 512"): after an
+  // erase the pages holding only 0xFF are left out. Hidden for the byte-wise families.
+  avr::Label LPages;
   avr::Label LSerienNr{"Serien-Nr.", colours::Default, colours::Black, false};
   avr::Label LSerienNrDP{":", colours::Default, colours::Black, false};
   avr::Label LSerNr{"", colours::Default, colours::Black, false};
@@ -44,6 +48,9 @@ class TProgAvr : public Window {
   avr::CheckBox CBReloadFile{"Datei neu laden", true};
   avr::CheckBox ChErase{"Proz.löschen", true};
   avr::CheckBox ChVerify{"Daten prüfen", false};
+  // The verify also reads the pages left out after the erase and checks that they hold 0xFF.
+  // Kept in the program folder (ProgChecks.txt), not in the settings file.
+  avr::CheckBox ChVerifyAll{"Alle Seiten prüfen", false};
   avr::CheckBox ChSetLock{"Proz.schützen", true};
   avr::CheckBox ChReset{"Reset freigeben", true};
   avr::PushButton BtnProgAvr{"Programmieren starten"};
@@ -105,6 +112,11 @@ class TProgAvr : public Window {
   void BTNPROGCANCELCLICK();
   void BTNSETSERNRCLICK();
   void BTNBEENDENCLICK();
+  // The erase box changes which pages are sent; the all-pages box is kept for the next start.
+  void CHERASECLICK();
+  void CHVERIFYALLCLICK();
+  // Fills LPages from the buffer, the processor and the erase box.
+  void showPageCount();
 
   // Family algorithms: true when programmed without error.
   bool PROGATMEGA();
@@ -168,6 +180,8 @@ class TProgAvr : public Window {
   // The step whose command the programmer did not answer (German key of the message table),
   // named after the error line; empty when none.
   std::string unconfirmedStep_;
+  // The page-wise programming of this run needed its second attempt.
+  bool secondAttempt_ = false;
   void resetButton(bool pulse);
   // Shows the state and lets events through (a status text before a wait).
   void step();

@@ -38,6 +38,13 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   addRow(labelProzSize_, prozSize_);
   addRow(labelAnzData_, anzData_);
   addRow(labelDataInfo_, dataInfo_);
+  labelPages_ = new QLabel(this);
+  pagesDP_ = new QLabel(QStringLiteral(":"), this);
+  pages_ = new QLabel(this);
+  grid->addWidget(labelPages_, row, 0);
+  grid->addWidget(pagesDP_, row, 1);
+  grid->addWidget(pages_, row, 2);
+  ++row;
   serienNr_ = new QLabel(this);
   serienNrDP_ = new QLabel(this);
   serNr_ = new QLabel(this);
@@ -75,14 +82,21 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   layout->addWidget(cause_);
 
   auto* checks = new QHBoxLayout;
-  for (QCheckBox** box : {&reload_, &erase_, &verify_, &setLock_, &reset_}) {
+  for (QCheckBox** box : {&reload_, &erase_, &verify_, &verifyAll_, &setLock_, &reset_}) {
     *box = new QCheckBox(this);
     checks->addWidget(*box);
   }
   layout->addLayout(checks);
   connect(reload_, &QCheckBox::toggled, this, [this](bool on) { window_.CBReloadFile.checked = on; });
-  connect(erase_, &QCheckBox::toggled, this, [this](bool on) { window_.ChErase.checked = on; });
+  connect(erase_, &QCheckBox::toggled, this, [this](bool on) {
+    window_.ChErase.checked = on;
+    run(&TProgAvr::CHERASECLICK);
+  });
   connect(verify_, &QCheckBox::toggled, this, [this](bool on) { window_.ChVerify.checked = on; });
+  connect(verifyAll_, &QCheckBox::toggled, this, [this](bool on) {
+    window_.ChVerifyAll.checked = on;
+    run(&TProgAvr::CHVERIFYALLCLICK);
+  });
   connect(setLock_, &QCheckBox::toggled, this, [this](bool on) { window_.ChSetLock.checked = on; });
   connect(reset_, &QCheckBox::toggled, this, [this](bool on) { window_.ChReset.checked = on; });
 
@@ -137,6 +151,9 @@ void TProgAvrView::syncFromState() {
   avr::syncLabel(labelAnzData_, window_.LabelAnzData);
   avr::syncLabel(labelDataInfo_, window_.LabelDataInfo);
   avr::syncLabel(labelInfo_, window_.LabelInfo);
+  avr::syncLabel(labelPages_, window_.LabelPages);
+  avr::syncLabel(pages_, window_.LPages);
+  pagesDP_->setVisible(window_.LPages.visible);
   avr::syncLabel(fName_, window_.LSFName);
   avr::syncLabel(proz_, window_.LProz);
   avr::syncLabel(prozSize_, window_.LProzSize);
@@ -154,6 +171,7 @@ void TProgAvrView::syncFromState() {
   avr::syncCheckBox(reload_, window_.CBReloadFile);
   avr::syncCheckBox(erase_, window_.ChErase);
   avr::syncCheckBox(verify_, window_.ChVerify);
+  avr::syncCheckBox(verifyAll_, window_.ChVerifyAll);
   avr::syncCheckBox(setLock_, window_.ChSetLock);
   avr::syncCheckBox(reset_, window_.ChReset);
   avr::syncButton(progAvr_, window_.BtnProgAvr);

@@ -32,8 +32,9 @@ class TProgAvrView : public QDialog, public WindowView {
   QLabel *labelFName_, *labelProz_, *labelProzSize_, *labelAnzData_, *labelDataInfo_, *labelInfo_;
   QLabel *fName_, *proz_, *prozSize_, *anzData_, *dataInfo_, *info_, *cause_;
   QLabel *serienNr_, *serienNrDP_, *serNr_, *store_;
+  QLabel *labelPages_, *pagesDP_, *pages_;
   QPushButton* setSerNr_;
-  QCheckBox *reload_, *erase_, *verify_, *setLock_, *reset_;
+  QCheckBox *reload_, *erase_, *verify_, *verifyAll_, *setLock_, *reset_;
   QPushButton *progAvr_, *res_, *resetOn_, *progCancel_, *beenden_;
   QProgressBar* progBar_;
 };

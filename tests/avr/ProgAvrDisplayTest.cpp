@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 namespace vardo::test {
 namespace {
 
@@ -50,6 +52,40 @@ TEST_F(ProgAvrDisplayTest, SerialControlsFollowTheArea) {
   EXPECT_TRUE(dlg.BtnSetSerNr.visible);
   EXPECT_TRUE(dlg.LSerienNr.visible);
   EXPECT_TRUE(dlg.LSerNr.visible);
+}
+
+// The page count: pages holding only 0xFF are not sent after the erase; without it every page of
+// the span is. The all-pages box is kept in a file of its own, not in the settings file.
+TEST_F(ProgAvrDisplayTest, PagesToSendFollowTheDataAndTheEraseBox) {
+  CoTypVar::PROZTYP = 25;  // ATMEGA 128: 256-byte pages
+  for (int32_t a = 0; a < 0x2000; ++a) MemRout::WRITEBYTE(a, a & 0x7F);
+  for (int32_t a = 0x2000; a < 0x1F000; ++a) MemRout::WRITEBYTE(a, 0xFF);
+  for (int32_t a = 0x1F000; a < 0x20000; ++a) MemRout::WRITEBYTE(a, 0x11);
+  dlg.SETLANGUAGE(1);
+  dlg.FORMSHOW();
+  EXPECT_EQ(dlg.LabelPages.caption, "Seiten zu senden");
+  EXPECT_EQ(dlg.LPages.caption, "48 von 512");
+  EXPECT_TRUE(dlg.LPages.visible);
+  dlg.ChErase.checked = false;
+  dlg.CHERASECLICK();
+  EXPECT_EQ(dlg.LPages.caption, "512 von 512");
+  CoVarStd::LANGUAGE = 2;
+  dlg.SETLANGUAGE(2);
+  EXPECT_EQ(dlg.LabelPages.caption, "Pages to send");
+  EXPECT_EQ(dlg.LPages.caption, "512 of 512");
+  EXPECT_EQ(dlg.ChVerifyAll.caption, "Check all pages");
+  CoTypVar::PROZTYP = 5;  // byte-wise: no pages
+  dlg.SHOWAVRDATA();
+  EXPECT_FALSE(dlg.LPages.visible);
+
+  EXPECT_FALSE(dlg.ChVerifyAll.checked);
+  dlg.ChVerifyAll.checked = true;
+  dlg.CHVERIFYALLCLICK();
+  TProgAvr again{serNr};
+  again.FORMSHOW();
+  EXPECT_TRUE(again.ChVerifyAll.checked);
+  EXPECT_EQ(dir.read("ProgChecks.txt"), "all-pages=1\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("DefaultW.dat")));
 }
 
 TEST_F(ProgAvrDisplayTest, CaptionsFollowTheLanguageGivenOnly1Or2) {

@@ -253,6 +253,7 @@ TEST_F(ProductionLineTest, ThePlanComesBeforeTheDeviceChanges) {
       "plan: processor ATMEGA 8 (code 20) from the image",
       "plan: fuses ext 33 high 22 low 11 from the image",
       "plan: serial number 07000041, variant \"00000000\" from the settings (default)",
+      "plan: pages to send: 5 of 5",
       "plan: erase yes, verify yes, lock yes, reset release yes"};
   EXPECT_EQ(linesStartingWith(r.err, "plan: "), plan);
   EXPECT_LT(r.err.find("plan: erase"), r.err.find("Erase processor !!!"));
@@ -338,14 +339,16 @@ TEST_F(ProductionLineTest, JsonReportsParseBackFieldByField) {
                                {"variant", "00000000"},
                                {"variant_source", "default"}}));
   EXPECT_EQ(j["serial_programmed"], "07000041");
-  EXPECT_EQ(j["steps"], (Json{{"erase", true}, {"verify", true}, {"lock", true}, {"reset_release", true}}));
+  EXPECT_EQ(j["steps"], (Json{{"erase", true}, {"verify", true}, {"verify_all", false}, {"lock", true},
+                              {"reset_release", true}}));
+  EXPECT_EQ(j["pages"], (Json{{"send", 5}, {"span", 5}, {"page_bytes", 64}}));
   EXPECT_EQ(j["image"]["bytes"], 300);
   EXPECT_EQ(j["bytes_programmed"], 300);
   EXPECT_GT(j["time_ms"].get<int>(), 0);
   EXPECT_EQ(j["result_line"], "Programming finished with no errors !!!SerNr : 07000041");
   int plans = 0;
   for (const Json& m : j["messages"]) plans += m["kind"] == "plan";
-  EXPECT_EQ(plans, 7);
+  EXPECT_EQ(plans, 8);
 
   // A failure: the exit reason is the run's last status line.
   station.write("other.bin", boardImage(false).replace(150, 1, "\x5A"));

@@ -46,6 +46,7 @@ check_not() {
 check sl slot-list
 check proc processors
 check program fw.hex --no-v --no-verify
+check program fw.hex --verify- --verify-all
 check program fw.hex --rep --repeat
 check program fw.hex --rec --record
 check rec record

@@ -22,6 +22,7 @@
 
 #include "app/MainTexts.h"
 #include "avr/ChipWalk.h"
+#include "avr/PagePlan.h"
 #include "avr/ProgMenuCommands.h"
 #include "avr/ProgTexts.h"
 #include "avr/RunCause.h"
@@ -419,12 +420,26 @@ void planProgramming(const AvrSession& s, const TProgAvr& dlg) {
     planLine(say("serial number: none (the image has no serial-number area)",
                  "Seriennummer: keine (das Image hat keinen Seriennummernbereich)"));
   }
+  if (fusesWritten) {
+    const avr::PagePlan pages = avr::programPages(code, dlg.ChErase.checked);
+    r.fields["pages"] = Json{{"send", pages.pagesToSend()}, {"span", pages.pages()}, {"page_bytes", pages.pageBytes}};
+    planLine(say("pages to send: ", "Seiten zu senden: ") + std::to_string(pages.pagesToSend()) + say(" of ", " von ") +
+             std::to_string(pages.pages()) +
+             (pages.pagesToSend() < pages.pages()
+                  ? say(" (the others hold only 0xFF and stay erased)", " (die anderen enthalten nur 0xFF und bleiben geloescht)")
+                  : ""));
+  } else {
+    r.fields["pages"] = nullptr;
+  }
   r.fields["steps"] = Json{{"erase", dlg.ChErase.checked},
                            {"verify", dlg.ChVerify.checked},
+                           {"verify_all", dlg.ChVerify.checked && dlg.ChVerifyAll.checked},
                            {"lock", dlg.ChSetLock.checked},
                            {"reset_release", dlg.ChReset.checked}};
   planLine(say("erase ", "Loeschen ") + yesNo(dlg.ChErase.checked) + say(", verify ", ", Pruefen ") +
-           yesNo(dlg.ChVerify.checked) + say(", lock ", ", Sperren ") + yesNo(dlg.ChSetLock.checked) +
+           yesNo(dlg.ChVerify.checked) +
+           (dlg.ChVerify.checked && dlg.ChVerifyAll.checked ? say(" (all pages)", " (alle Seiten)") : "") +
+           say(", lock ", ", Sperren ") + yesNo(dlg.ChSetLock.checked) +
            say(", reset release ", ", Reset freigeben ") + yesNo(dlg.ChReset.checked));
 }
 
@@ -558,7 +573,7 @@ bool takeBoardOptions(const FlagArgs& p, const Command& cmd, BoardOptions& o, in
 const std::set<std::string> kProgramValueFlags{
     "--port",     "--format", "--processor",     "--fuses",          "--serial", "--station", "--variant",
     "--record",   "--operator", "--expect-sha256", "--programmer-wait", "--store", "--pool"};
-const std::set<std::string> kProgramSwitches{"--no-reload", "--no-erase", "--verify",   "--no-verify",
+const std::set<std::string> kProgramSwitches{"--no-reload", "--no-erase", "--verify",   "--no-verify", "--verify-all",
                                                 "--no-lock",   "--no-reset", "--timing",   "--force",
                                                 "--remember",  "--program-present"};
 
@@ -598,6 +613,9 @@ int runProgram(std::vector<std::string> args) {
   }
   if (p.positional.size() != 1) return usageError(cmd, "one image FILE is required");
   if (p.switches.count("--program-present") && !repeat) return usageError(cmd, "--program-present goes with --repeat");
+  if (p.switches.count("--verify-all") && p.switches.count("--no-verify")) {
+    return usageError(cmd, "--verify-all goes with the verify, not with --no-verify");
+  }
   int64_t programmerWaitMs = 60000;
   if (auto wait = flagValue(p.values, "--programmer-wait")) {
     const auto n = parseNumber(*wait, 10, 1, 86400);
@@ -658,6 +676,7 @@ int runProgram(std::vector<std::string> args) {
   dlg.CBReloadFile.checked = !p.switches.count("--no-reload") && !overridden;
   dlg.ChErase.checked = !p.switches.count("--no-erase");
   dlg.ChVerify.checked = !p.switches.count("--no-verify");
+  dlg.ChVerifyAll.checked = p.switches.count("--verify-all") > 0;
   dlg.ChSetLock.checked = !p.switches.count("--no-lock");
   dlg.ChReset.checked = !p.switches.count("--no-reset");
   if (dryRun && !boardOptions.store.conninfo.empty()) {
@@ -919,6 +938,9 @@ const std::string& programOptionsHelp() {
       "  --force             program with a --processor that contradicts the image's information block\n"
       "  --fuses EXT:HIGH:LOW   the fuse bytes in hexadecimal, over the image's own\n"
       "  --no-reload, --no-erase, --no-verify, --no-lock, --no-reset   leave that step out\n"
+      "                      (after the erase, pages holding only 0xFF are not sent, and the\n"
+      "                      verify reads only the pages sent; --no-erase sends every page)\n"
+      "  --verify-all        the verify also reads the pages not sent and checks they hold 0xFF\n"
       "  --serial N          the serial number (0..999999) for images with a serial-number area\n"
       "  --station N         the programmer number (1..99) in the serial text\n"
       "  --variant TEXT      the order variant (8 characters)\n"
@@ -945,7 +967,7 @@ namespace {
 const CommandRegistration programRegistration{Command{
     "program",
     "FILE|- --port COM1..COM10|DEVICE [--format FMT] [--processor NAME|CODE [--force]] [--fuses EXT:HIGH:LOW] "
-    "[--no-reload] [--no-erase] [--no-verify] [--no-lock] [--no-reset] [--serial N] [--station N] "
+    "[--no-reload] [--no-erase] [--no-verify|--verify-all] [--no-lock] [--no-reset] [--serial N] [--station N] "
     "[--variant TEXT] [--remember] [--record FILE] [--store CONNINFO] [--pool NAME] [--operator NAME] "
     "[--expect-sha256 HEX] [--repeat [N]] [--programmer-wait SECONDS] [--program-present] [--timing] [--dry-run|-n]",
     "program an AVR with the image FILE (reload, serial number, erase, program, verify, lock, "

@@ -36,7 +36,10 @@ void AvrTarget::programCell(uint32_t a, uint8_t b) {
 }
 
 void AvrTarget::erase() {
+  const bool weak = weakCell >= 0 && size_t(weakCell) < flash.size();
+  const uint8_t kept = weak ? flash[size_t(weakCell)] : 0xFF;
   flash.assign(flash.size(), 0xFF);
+  if (weak) flash[size_t(weakCell)] = kept;
   pageBuffer_.assign(pageBuffer_.size(), 0xFF);
   lastLoadAddress_ = -1;
   lock = 0xFF;

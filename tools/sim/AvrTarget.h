@@ -56,6 +56,8 @@ class AvrTarget {
   uint8_t lock = 0xFF;
   // A faulty chip: programming never clears bit 0 of a flash byte.
   bool stuckBit0 = false;
+  // A worn cell: the chip erase leaves the flash byte at this address as it was; -1: none.
+  int64_t weakCell = -1;
 
  private:
   uint8_t flashAt(uint32_t a) const;

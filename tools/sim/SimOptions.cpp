@@ -63,6 +63,8 @@ std::string usageText() {
          "  --processor CODE         processor code of the target chip (default 25, ATMEGA 128)\n"
          "  --no-target              no chip on the programming cable\n"
          "  --faulty-board N         the Nth board on the cable does not take bit 0 (its verify fails)\n"
+         "  --weak-erase ADR         the chip erase leaves the flash byte at ADR as it was (a worn\n"
+         "                           cell of the first board; its verify of all pages fails)\n"
          "  SIGUSR2                  takes the board off the cable, or puts the next (blank) one on\n"
          "  --fixture TYPE:PROC:VERSION  a fixture on the DMX line (repeatable)\n"
          "Timing and faults:\n"
@@ -117,6 +119,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(v)) return false;
       if (!toInt(v, 1, 1000000, n)) return bad(v);
       o.faultyBoard = int(n);
+    } else if (a == "--weak-erase") {
+      if (!value(v)) return false;
+      if (!toInt(v, 0, 0xFFFFFF, n)) return bad(v);
+      o.weakEraseCell = n;
     } else if (a == "--processor") {
       if (!value(v)) return false;
       if (!toInt(v, 0, 255, n) || !knownProcessor(n)) return bad(v);

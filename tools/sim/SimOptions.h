@@ -41,6 +41,8 @@ struct Options {
   // The board (1 = the one attached at start, then one more at each swap that puts one in) whose
   // flash keeps bit 0 of every byte set, so that its verify fails; 0: none.
   int faultyBoard = 0;
+  // The flash byte of the first board that the chip erase does not set to 0xFF; -1: none.
+  int64_t weakEraseCell = -1;
   std::vector<FixtureSpec> fixtures;
   // Wire time at 115200 baud 8N2 and the device's busy times; without it answers come at once.
   bool pace = false;

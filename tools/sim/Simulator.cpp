@@ -25,6 +25,7 @@ Simulator::Simulator(const Options& options)
   if (options.startInBootloader) setMode(Mode::Bootloader);
   if (options.targetAttached) boards_ = 1;
   target_.stuckBit0 = boards_ == options.faultyBoard;
+  if (options.targetAttached) target_.weakCell = options.weakEraseCell;
 }
 
 int Simulator::swapTarget() {

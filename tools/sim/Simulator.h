@@ -61,7 +61,14 @@ class Simulator {
   int firmwareVersion() const { return bootloader_.applicationVersion(); }
   Faults& faults() { return faults_; }
   // Replaces the target (state files, tests).
-  void setTarget(const AvrTarget& t) { target_ = t; }
+  // A loaded state replaces the chip's contents, not the faults the command line gave it.
+  void setTarget(const AvrTarget& t) {
+    const bool stuck = target_.stuckBit0;
+    const int64_t weak = target_.weakCell;
+    target_ = t;
+    target_.stuckBit0 = stuck;
+    target_.weakCell = weak;
+  }
   // The operator's hand at a production line: takes the attached board off the cable, or puts
   // the next, blank board on (the --faulty-board one is faulty). Returns the board count so far.
   int swapTarget();
