@@ -18,9 +18,7 @@ using namespace CoTypVar;
 
 namespace {
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 }  // namespace
 

@@ -17,9 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 constexpr milliseconds kDefaultTimeout{10000};
 constexpr milliseconds kLongestTimeout{15000};

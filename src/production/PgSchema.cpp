@@ -10,9 +10,7 @@
 namespace vardo::production {
 namespace {
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 // Step n takes the tables from version n to n + 1.
 const std::vector<std::vector<const char*>> kSteps = {

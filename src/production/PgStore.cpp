@@ -14,9 +14,7 @@
 namespace vardo::production {
 namespace {
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 // A reservation is one statement, so one transaction: the pool's row is locked by the UPDATE
 // until the board's row is in. Its commit does not wait for the disk: the pool's row would stay

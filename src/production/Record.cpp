@@ -12,9 +12,7 @@
 namespace vardo::production {
 namespace {
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 std::optional<int32_t> serialNumberOf(const std::string& serial) {
   if (serial.size() != 8 || serial.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;

@@ -23,9 +23,7 @@ std::unique_ptr<Store> makePgStore(const std::string& conninfo, const std::strin
 
 namespace {
 
-std::string say(const std::string& en, const std::string& de) {
-  return CoVarStd::LANGUAGE == CoVarStd::ENGLISH ? en : de;
-}
+using CoVarStd::say;
 
 // Free room a record's disk must have before a board begins: its two lines with a margin.
 constexpr uint64_t kRecordRoom = 16 * 1024;

@@ -40,9 +40,7 @@ bool setByHand() { return byHand || !inFile; }
 
 std::string settingsPath() { return programFile(DEFAULTFILENAME); }
 
-bool english() { return CoVarStd::LANGUAGE == CoVarStd::ENGLISH; }
-
-std::string say(const std::string& en, const std::string& de) { return english() ? en : de; }
+using CoVarStd::say;
 
 std::string reasonText(int error) {
   switch (error) {
