@@ -468,6 +468,15 @@ std::optional<int64_t> takeRepeat(std::vector<std::string>& args, bool& bad) {
   return repeat;
 }
 
+// The report's "difference": the first one and how many bytes differ.
+Json differenceJson(const avr::ChipDifference& d, const avr::DifferenceCount& count) {
+  return Json{{"address", d.adr},
+              {"expected", d.expected},
+              {"read", d.read},
+              {"bytes", std::max<int64_t>(count.bytes, 1)},
+              {"bytes_complete", count.complete}};
+}
+
 // Why a programming run failed, beyond the dialog's line: the dialog's own second line (where
 // the programmer was lost, the verify's first difference and count), with the same in the report.
 // Empty when the dialog's line says it all (cancelled, refused).
@@ -478,11 +487,7 @@ std::string programFailureCause(const TProgAvr& dlg) {
   } else if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read < 0) {
     report().fields["lost_at"] = dlg.FIRSTDIFF.adr;
   } else if (dlg.FIRSTDIFF.adr >= 0) {
-    report().fields["difference"] = Json{{"address", dlg.FIRSTDIFF.adr},
-                                         {"expected", dlg.FIRSTDIFF.expected},
-                                         {"read", dlg.FIRSTDIFF.read},
-                                         {"bytes", std::max<int64_t>(dlg.DIFFCOUNT.bytes, 1)},
-                                         {"bytes_complete", dlg.DIFFCOUNT.complete}};
+    report().fields["difference"] = differenceJson(dlg.FIRSTDIFF, dlg.DIFFCOUNT);
   } else {
     return {};
   }
@@ -828,11 +833,7 @@ int runVerify(const std::vector<std::string>& args) {
   if (!dlg.LASTRUNOK && !cancelledBySignal() && !dlg.LCause.caption.empty()) {
     // The dialog's second line; the report gets where and how much.
     if (dlg.FIRSTDIFF.adr >= 0 && dlg.FIRSTDIFF.read >= 0) {
-      report().fields["difference"] = Json{{"address", dlg.FIRSTDIFF.adr},
-                                           {"expected", dlg.FIRSTDIFF.expected},
-                                           {"read", dlg.FIRSTDIFF.read},
-                                           {"bytes", std::max<int64_t>(dlg.DIFFCOUNT.bytes, 1)},
-                                           {"bytes_complete", dlg.DIFFCOUNT.complete}};
+      report().fields["difference"] = differenceJson(dlg.FIRSTDIFF, dlg.DIFFCOUNT);
     } else {
       report().fields["lost_at"] = dlg.FIRSTDIFF.adr >= 0 ? dlg.FIRSTDIFF.adr : dlg.REACHED;
     }
