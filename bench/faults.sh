@@ -30,6 +30,10 @@
 # Workflows and what is compared afterwards:
 #   program      program --verify, 4 KiB into an ATmega64: the whole chip, lock byte, fuses
 #   program-big  the same with 32 KiB (answer-byte loss during the verify)
+#   program-sparse  the same with 16 KiB whose middle 8 KiB (32 pages) hold only 0xFF, which are
+#                not sent after the erase; besides the common faults the programmer falls silent
+#                just before the gap (in the last load of the page before it, and after its page
+#                write) and just after it (after the new address, and after the first load)
 #   slot16       slot-store 3 in the 16-slot scheme: header length and image in the slot, scheme
 #   slot4        slot-store 2 in the 4-slot scheme: the same
 #   dmx          dmx-program, 2 KiB into two ATmega8 fixtures: flash, version, not in bootloader
@@ -76,6 +80,26 @@ make_image() {
     dd of="$file" bs=1 seek=56 conv=notrunc status=none
 }
 
+# make_image's pattern of 16 KiB for an ATmega64 with 0xFF from 4 KiB to 12 KiB, written to $1.
+make_sparse_image() {
+  make_image "$1" 16384 1 1 24 &&
+    head -c 8192 /dev/zero | tr '\0' '\377' | dd of="$1" bs=1 seek=4096 conv=notrunc status=none
+}
+
+# In a traffic log of vardo-sim (--log): how many bytes the PC had sent before it named the
+# address 0x3000, the first page after the gap of make_sparse_image (F0 00 F1 30 F9 00).
+gap_at() {
+  awk '$2 == "PC>SIM" { for (i = 3; i <= NF; i++) b[n++] = $i }
+    END {
+      for (i = 0; i + 5 < n; i++) {
+        if (b[i] == "F0" && b[i+1] == "00" && b[i+2] == "F1" && b[i+3] == "30" && b[i+4] == "F9" && b[i+5] == "00") {
+          print i; exit
+        }
+      }
+      print 0
+    }' "$1" 2>/dev/null
+}
+
 # $1 with 0xFF up to $2 bytes.
 padded() {
   cat "$1"
@@ -92,7 +116,7 @@ value_of() { sed -n "s/^$2 //p" "$1" 2>/dev/null; }
 state_holds() {
   local wf=$1 state=$2 img=$3 want=$2/expected.bin
   case $wf in
-    program | program-big)
+    program | program-big | program-sparse)
       padded "$img" 65536 >"$want" && cmp -s "$want" "$state/target.bin" &&
         [[ $(value_of "$state/target.txt" lock) == 252 && $(value_of "$state/target.txt" fuse-low) == 226 &&
           $(value_of "$state/target.txt" fuse-high) == 209 && $(value_of "$state/target.txt" fuse-ext) == 253 ]]
@@ -142,6 +166,13 @@ one_run() {
       img=$dir/image.bin
       make_image "$img" $([[ $wf == program ]] && echo 4096 || echo 32768) 1 1 24
       sim_opts=(--processor 24)
+      cli_args=(program "$img" --format bin --verify)
+      ;;
+    program-sparse)
+      img=$dir/image.bin
+      make_sparse_image "$img"
+      sim_opts=(--processor 24)
+      [[ $profile == clean ]] && sim_opts+=(--log "$dir/traffic.log")
       cli_args=(program "$img" --format bin --verify)
       ;;
     slot16 | slot4)
@@ -206,7 +237,9 @@ one_run() {
   fi
   local bytes_in
   bytes_in=$(sed -n 's/^vardo-sim: \([0-9]*\) bytes in.*/\1/p' "$dir/sim.err")
-  echo "$wf $profile $seed $outcome rc=$rc bytes-in=${bytes_in:-0}"
+  local gap=
+  [[ -f $dir/traffic.log ]] && gap=" gap-at=$(gap_at "$dir/traffic.log")"
+  echo "$wf $profile $seed $outcome rc=$rc bytes-in=${bytes_in:-0}$gap"
   if [[ $outcome == good || $outcome == told-failure ]]; then
     rm -rf "$dir"
   else
@@ -763,7 +796,7 @@ fi
 export CLI SIM LIMIT_S
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1}
 
-WORKFLOWS=(program slot16 slot4 dmx update scheme)
+WORKFLOWS=(program program-sparse slot16 slot4 dmx update scheme)
 
 # Bytes the programmer receives in a clean run of each workflow: the silent-after points are
 # taken as fractions of it.
@@ -773,12 +806,23 @@ RESULTS=$(mktemp)
 SERIAL_RESULTS=$(mktemp)
 trap 'rm -f "$SPECS" "$RESULTS" "$SERIAL_RESULTS"' EXIT
 for wf in "${WORKFLOWS[@]}"; do echo "$wf clean 1"; done | xargs -P "$JOBS" -L 1 "$SELF" --one >"$RESULTS"
-while read -r wf _ _ _ _ bytes; do CLEAN_IN[$wf]=${bytes#bytes-in=}; done < <(grep -v '^  ' "$RESULTS")
+GAP_AT=0
+while read -r wf _ _ _ _ bytes rest; do
+  CLEAN_IN[$wf]=${bytes#bytes-in=}
+  [[ $rest == gap-at=* ]] && GAP_AT=${rest#gap-at=}
+done < <(grep -v '^  ' "$RESULTS")
 
 # Profile name and simulator options, one profile a line (xargs -L joins a line that ends in a
 # blank with the next one).
 profiles() {
   local wf=$1 n=${CLEAN_IN[$1]:-1000} s
+  if [[ $wf == program-sparse ]]; then
+    echo "gap-before-write --silent-after $((GAP_AT - 1))"
+    echo "gap-after-address --silent-after $((GAP_AT + 6))"
+    [[ $LEAN == 1 ]] && return
+    echo "gap-before-load --silent-after $((GAP_AT - 10))"
+    echo "gap-after-load --silent-after $((GAP_AT + 15))"
+  fi
   if [[ $LEAN == 1 ]]; then
     echo "drop-0.01 --drop 0.01"
     echo "corrupt-0.01 --corrupt 0.01"
@@ -803,7 +847,8 @@ profiles() {
 
 for wf in "${WORKFLOWS[@]}"; do
   while read -r name opts; do
-    if [[ $LEAN == 1 ]]; then
+    if [[ $LEAN == 1 || $name == gap-* ]]; then
+      # A point at the gap is the same for every seed.
       echo "$wf $name 1${opts:+ $opts}"
     else
       for seed in $(seq 2 $((SEEDS + 1))); do
@@ -921,6 +966,10 @@ bad_runs=$(awk '!/^  / && (($2 == "clean" && $4 != "good") || $4 == "setup-faile
 if [[ -n $bad_runs ]]; then
   echo "faults: runs that could not be prepared, or runs without faults that did not end good:" >&2
   echo "$bad_runs" >&2
+fi
+if [[ $GAP_AT -le 0 ]]; then
+  echo "faults: the clean program-sparse run never named the page after its gap" >&2
+  bad_runs=${bad_runs:-"program-sparse clean: no gap"}
 fi
 [[ -z $bad_runs ]] && ! grep -qE '^serial .* (crash|sanitizer|false-success|repeat)$' "$SERIAL_RESULTS" &&
   [[ $(grep -c ' good$' "$LOOP_RESULTS") == 3 ]] && grep -q '^shared .* good$' "$SHARED_RESULTS" &&
