@@ -447,9 +447,9 @@ TFProduction::Tile TFProduction::tileOf(const Bay& bay) const {
   if (!bay.running()) {
     const int interrupts = supervisor_->interrupts();
     const bool stopped = interrupts > 0 && (bay.exitCode == kExitCancelled || bay.signal == SIGINT) && !bay.inHand;
-    if ((bay.exitCode == 0 || stopped) && bay.last) {
+    if ((bay.exitCode == 0 || stopped || bay.summary) && bay.last) {
       result(say("the bay has ended", "der Platz ist beendet"));  // its last board stays in sight
-    } else if (bay.exitCode == 0 || stopped) {
+    } else if (bay.exitCode == 0 || stopped || bay.summary) {
       set(Look::Ended, "■", say("ended", "beendet"));
     } else {
       std::string why = bay.messages.empty() ? std::string() : bay.messages.back().substr(std::string("vardo-cli: ").size());
