@@ -264,6 +264,16 @@ bool GangSupervisor::running() const {
   return false;
 }
 
+std::vector<int> GangSupervisor::openPipes() const {
+  std::vector<int> fds;
+  for (const Bay& bay : bays_) {
+    for (const int fd : {bay.eventFd, bay.errFd}) {
+      if (fd >= 0) fds.push_back(fd);
+    }
+  }
+  return fds;
+}
+
 void GangSupervisor::interrupt() {
   ++interrupts_;
   for (const Bay& bay : bays_) {

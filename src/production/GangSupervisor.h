@@ -113,6 +113,8 @@ class GangSupervisor {
 
   // True while a bay has not ended (or not all of its output was read).
   bool running() const;
+  // The pipes still open, for an event loop that pumps when one of them can be read.
+  std::vector<int> openPipes() const;
 
   // SIGINT to every bay that runs: the first asks each to stop after its board in hand, the
   // second cancels the boards in hand at their next safe point.

@@ -62,7 +62,7 @@ class TFProduction::Follower : public production::GangSupervisor::Listener {
  public:
   explicit Follower(TFProduction& window) : window_(window) {}
   void bayStarted(Bay&) override { ++window_.generation_; }
-  void bayEvent(Bay&, const production::GangSupervisor::Json& e) override {
+  void bayEvent(Bay& bay, const production::GangSupervisor::Json& e) override {
     ++window_.generation_;
     const std::string kind = e.value("event", "");
     if (kind == "serial") {
@@ -75,6 +75,7 @@ class TFProduction::Follower : public production::GangSupervisor::Listener {
     } else if (kind == "store_back") {
       window_.storeTrouble_.clear();
     }
+    if (window_.onBayEvent) window_.onBayEvent(bay, kind);
   }
   void bayMessage(Bay&, const std::string&) override { ++window_.generation_; }
   void bayEnded(Bay&) override { ++window_.generation_; }
@@ -392,6 +393,8 @@ bool TFProduction::TICK() {
   return true;
 }
 
+std::vector<int> TFProduction::pipes() const { return supervisor_ ? supervisor_->openPipes() : std::vector<int>(); }
+
 std::string TFProduction::stationLine() const {
   int64_t passed = 0, failed = 0;
   for (const Bay& bay : supervisor_->bays()) {
@@ -466,7 +469,7 @@ TFProduction::Tile TFProduction::tileOf(const Bay& bay) const {
     return t;
   }
   if (bay.inHand) {
-    set(Look::Busy, "⏳", say("programming", "programmiere") + (bay.percent >= 0 ? " " + std::to_string(bay.percent) + " %" : ""),
+    set(Look::Busy, "▶", say("programming", "programmiere") + (bay.percent >= 0 ? " " + std::to_string(bay.percent) + " %" : ""),
         (bay.serial.empty() ? say("board ", "Platine ") + std::to_string(bay.board) : bay.serial) +
             (bay.step.empty() ? "" : ": " + bay.step));
     t.percent = bay.percent;
@@ -477,7 +480,7 @@ TFProduction::Tile TFProduction::tileOf(const Bay& bay) const {
       if (bay.last) {
         result("");
       } else {
-        set(Look::Idle, "⏳", say("starting", "startet"));
+        set(Look::Idle, "◷", say("starting", "startet"));
       }
       break;
     case BayActivity::Removal:
@@ -491,7 +494,7 @@ TFProduction::Tile TFProduction::tileOf(const Bay& bay) const {
     case BayActivity::NextBoard:
     case BayActivity::StoreBack:
     case BayActivity::ProgrammerBack:
-      set(Look::Idle, "⏳", say("waiting for board", "warte auf Platine"), say("put the next board on", "naechste Platine anschliessen"));
+      set(Look::Idle, "◷", say("waiting for board", "warte auf Platine"), say("put the next board on", "naechste Platine anschliessen"));
       break;
     case BayActivity::AlreadyProgrammed:
       set(Look::Attention, "⚠", say("already programmed: take it off", "schon programmiert: abnehmen"), bay.activitySerial);

@@ -18,6 +18,7 @@
 #include "ui/Ui.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,7 @@ class TFProduction : public Window {
 
   struct Tile {
     std::string title;   // "COM3  #7"
-    std::string symbol;  // ✔ ✖ ⏳ ⚠ ■
+    std::string symbol;  // ✔ passed, ✖ failed, ▶ programming, ◷ waiting, ⚠ attention, ■ ended
     std::string state;   // the large text: "PASSED 07000041", "programming 40 %", ...
     std::string detail;  // the step, the cause of a failure, what to do next
     std::string counts;  // "passed 3  failed 1"
@@ -76,6 +77,8 @@ class TFProduction : public Window {
 
   // The vardo-cli program file the bays run (next to the desktop program's own file).
   std::string cliProgram;
+  // Told of every event of a bay once the bay's state took it in (benchmarks play the operator).
+  std::function<void(const production::Bay& bay, const std::string& event)> onBayEvent;
 
   TFProduction();
   ~TFProduction() override;
@@ -97,7 +100,10 @@ class TFProduction : public Window {
   bool FORMCLOSEQUERY();
   void BTNCLOSECLICK();
   // Reads what the bays reported (never waits); true when the tiles or the station line changed.
+  // The view calls it from its timer and whenever a bay's pipe can be read.
   bool TICK();
+  // The bays' pipes that are open now.
+  std::vector<int> pipes() const;
 
   bool running() const { return supervisor_ && supervisor_->running(); }
   // The arguments every bay runs with before its own --port, --events and --station.

@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vardo {
 namespace {
@@ -219,7 +222,11 @@ TFProductionView::TFProductionView(TFProduction& window, QWidget* parent)
   click(chooseImage_, &TFProduction::BTNIMAGECLICK);
   click(addPortButton_, &TFProduction::BTNADDPORTCLICK);
   click(rescan_, &TFProduction::BTNRESCANCLICK);
-  click(start_, &TFProduction::BTNSTARTCLICK);
+  connect(start_, &QPushButton::clicked, this, [this] {
+    window_.BTNSTARTCLICK();
+    watchPipes();
+    syncFromState();
+  });
   click(stop_, &TFProduction::BTNSTOPCLICK);
   click(cancel_, &TFProduction::BTNCANCELCLICK);
   click(close_, &TFProduction::BTNCLOSECLICK);
@@ -231,7 +238,35 @@ TFProductionView::TFProductionView(TFProduction& window, QWidget* parent)
 }
 
 void TFProductionView::tick() {
-  if (window_.TICK()) syncFromState();
+  const bool changed = window_.TICK() || changed_;
+  changed_ = false;
+  watchPipes();
+  if (changed) syncFromState();
+}
+
+void TFProductionView::pipeReady() {
+  changed_ = window_.TICK() || changed_;
+  watchPipes();
+}
+
+void TFProductionView::watchPipes() {
+  const std::vector<int> open = window_.pipes();
+  for (auto it = notifiers_.begin(); it != notifiers_.end();) {
+    if (std::find(open.begin(), open.end(), it->first) == open.end()) {
+      // Closed under it (perhaps in its own signal): off now, gone later.
+      it->second->setEnabled(false);
+      it->second->deleteLater();
+      it = notifiers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const int fd : open) {
+    if (notifiers_.count(fd)) continue;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { pipeReady(); });
+    notifiers_[fd] = notifier;
+  }
 }
 
 void TFProductionView::syncPorts() {

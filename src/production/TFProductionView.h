@@ -3,13 +3,15 @@
 // The production window's Qt view: the choices (image, released hash, ports with their
 // stations, store, pool, operator) above, hidden while the bays run; a tile per bay in large
 // type, coloured and with a symbol and a text that read without the colour; the station's line
-// and the buttons below. A timer pumps the window (TICK) ten times a second while it is shown.
+// and the buttons below. The window is pumped (TICK) as soon as a bay's pipe can be read, and by
+// a timer ten times a second while it is shown; the tiles are drawn again at most that often.
 #include "production/TFProduction.h"
 #include "ui/qt/QtUi.h"
 
 #include <QDialog>
 #include <QFrame>
 
+#include <map>
 #include <vector>
 
 class QCheckBox;
@@ -18,6 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QSocketNotifier;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -46,7 +49,7 @@ class TFProductionView : public QDialog, public WindowView {
   explicit TFProductionView(TFProduction& window, QWidget* parent = nullptr);
   QWidget* widget() override { return this; }
   void syncFromState() override;
-  // One pump of the window, as the timer does it.
+  // One pump of the window, as the timer does it: the tiles drawn again when they changed.
   void tick();
   const std::vector<ProductionTileWidget*>& tiles() const { return tiles_; }
   QTableWidget* portTable() const { return ports_; }
@@ -60,6 +63,9 @@ class TFProductionView : public QDialog, public WindowView {
  private:
   void syncPorts();
   void syncTiles();
+  // A bay's pipe can be read: the window takes it in at once (the tiles follow at the next tick).
+  void pipeReady();
+  void watchPipes();
 
   TFProduction& window_;
   QGroupBox* choices_;
@@ -96,6 +102,8 @@ class TFProductionView : public QDialog, public WindowView {
   QPushButton* cancel_;
   QPushButton* close_;
   QTimer* timer_;
+  std::map<int, QSocketNotifier*> notifiers_;
+  bool changed_ = false;
   bool syncing_ = false;
   std::vector<std::string> shownPorts_;
 };

@@ -132,7 +132,7 @@ TEST_F(ProductionViewTest, TilesFollowGoodFailedLostAndAbsentProgrammers) {
            tile(2).state == "programmer lost";
   })) << tile(0).state << " | " << tile(1).state << " | " << tile(2).state << " | " << tile(3).state;
 
-  EXPECT_TRUE(anySeen(0, "⏳ programming"));
+  EXPECT_TRUE(anySeen(0, "▶ programming"));
   EXPECT_EQ(tile(0).look, TFProduction::Look::Passed);
   EXPECT_THAT(tile(0).symbol + " " + tile(0).state, HasSubstr("✔ PASSED 07000"));
   EXPECT_EQ(tile(0).counts, "passed 1   failed 0");
@@ -144,6 +144,7 @@ TEST_F(ProductionViewTest, TilesFollowGoodFailedLostAndAbsentProgrammers) {
   EXPECT_EQ(tile(2).symbol, "⚠");
   EXPECT_EQ(tile(3).look, TFProduction::Look::Failed);
   EXPECT_THAT(tile(3).detail, HasSubstr("No connection to the programmer"));
+  view.tick();  // the tiles are drawn at the view's next tick
   EXPECT_EQ(view.tiles()[0]->state()->text().toStdString(), tile(0).symbol + " " + tile(0).state);
   EXPECT_GE(view.tiles()[0]->state()->font().pixelSize(), 40);
   EXPECT_THAT(window.LStation, HasSubstr("store: program folder"));
