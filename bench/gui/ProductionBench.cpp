@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,7 @@ int main(int argc, char* argv[]) {
   if (!window.running()) return 1;
   view.syncFromState();
   QTimer done;
-  done.setInterval(50);
+  done.setInterval(20);
   QObject::connect(&done, &QTimer::timeout, [&] {
     if (!window.running()) app.quit();
   });
@@ -86,7 +87,13 @@ int main(int argc, char* argv[]) {
     passed += bay.passed;
     failed += bay.failed;
   }
-  std::printf("boards %lld passed %lld failed %lld\n", static_cast<long long>(passed + failed),
-              static_cast<long long>(passed), static_cast<long long>(failed));
+  auto seconds = [](int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  std::printf("boards %lld passed %lld failed %lld cpu window %.2f bays %.2f\n", static_cast<long long>(passed + failed),
+              static_cast<long long>(passed), static_cast<long long>(failed), seconds(RUSAGE_SELF),
+              seconds(RUSAGE_CHILDREN));
   return failed == 0 && passed == boards * int64_t(sims.size()) ? 0 : 1;
 }

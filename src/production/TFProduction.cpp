@@ -318,7 +318,7 @@ void TFProduction::BTNSTARTCLICK() {
   std::string folder = programFolder();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   supervisor_->setEnvironment({"VARDO_HOME=" + folder});
-  conninfoInUse_ = EStore;
+  conninfoInUse_ = production::storeFromEnvironment(EStore.empty() ? std::nullopt : std::optional(EStore));
   storeTrouble_.clear();
   lowestSerial_.clear();
   highestSerial_.clear();

@@ -80,11 +80,21 @@ ProductionTileWidget::ProductionTileWidget(QWidget* parent) : QFrame(parent) {
 }
 
 void ProductionTileWidget::show(const TFProduction::Tile& tile) {
+  // Drawn again only for a change: a tile at 2 m's type size is a large area to paint.
+  if (shown_ && shown_->title == tile.title && shown_->symbol == tile.symbol && shown_->state == tile.state &&
+      shown_->detail == tile.detail && shown_->counts == tile.counts && shown_->look == tile.look &&
+      shown_->percent == tile.percent) {
+    return;
+  }
+  const bool newLook = !shown_ || shown_->look != tile.look;
+  shown_ = tile;
   const LookColours c = coloursOf(tile.look);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, c.background);
-  pal.setColor(QPalette::WindowText, c.text);
-  setPalette(pal);
+  if (newLook) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c.background);
+    pal.setColor(QPalette::WindowText, c.text);
+    setPalette(pal);
+  }
   title_->setText(toQString(tile.title));
   state_->setText(toQString(tile.symbol + " " + tile.state));
   detail_->setText(toQString(tile.detail));
@@ -208,10 +218,10 @@ TFProductionView::TFProductionView(TFProduction& window, QWidget* parent)
   });
   connect(ports_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (syncing_) return;
-    const auto row = static_cast<size_t>(item->row());
-    if (row >= window_.ports.size()) return;
-    if (item->column() == 0) window_.ports[row].checked = item->checkState() == Qt::Checked;
-    if (item->column() == 2) window_.ports[row].station = toStdString(item->text().trimmed());
+    const auto at = static_cast<size_t>(item->row());
+    if (at >= window_.ports.size()) return;
+    if (item->column() == 0) window_.ports[at].checked = item->checkState() == Qt::Checked;
+    if (item->column() == 2) window_.ports[at].station = toStdString(item->text().trimmed());
   });
   auto click = [this](QPushButton* button, void (TFProduction::*handler)()) {
     connect(button, &QPushButton::clicked, this, [this, handler] {
@@ -315,7 +325,11 @@ void TFProductionView::syncFromState() {
   shaLabel_->setText(toQString(window_.LSha));
   expectLabel_->setText(toQString(window_.LExpect));
   portsLabel_->setText(toQString(window_.LPorts));
-  ports_->setHorizontalHeaderLabels({toQString(window_.LPortHead), QStringLiteral("→"), toQString(window_.LStationHead)});
+  const QStringList heads{toQString(window_.LPortHead), QStringLiteral("→"), toQString(window_.LStationHead)};
+  if (heads != shownHeads_) {
+    shownHeads_ = heads;
+    ports_->setHorizontalHeaderLabels(heads);
+  }
   addPortLabel_->setText(toQString(window_.LAddPort));
   addPortButton_->setText(toQString(window_.BtnAddPort));
   rescan_->setText(toQString(window_.BtnRescan));

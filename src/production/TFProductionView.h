@@ -4,14 +4,17 @@
 // stations, store, pool, operator) above, hidden while the bays run; a tile per bay in large
 // type, coloured and with a symbol and a text that read without the colour; the station's line
 // and the buttons below. The window is pumped (TICK) as soon as a bay's pipe can be read, and by
-// a timer ten times a second while it is shown; the tiles are drawn again at most that often.
+// a timer five times a second while it is shown; the tiles are drawn again at most that often
+// (tiles of this size are a large area to paint, and a person reads no faster).
 #include "production/TFProduction.h"
 #include "ui/qt/QtUi.h"
 
 #include <QDialog>
 #include <QFrame>
+#include <QStringList>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -41,11 +44,12 @@ class ProductionTileWidget : public QFrame {
   QLabel* detail_;
   QLabel* counts_;
   QProgressBar* progress_;
+  std::optional<TFProduction::Tile> shown_;
 };
 
 class TFProductionView : public QDialog, public WindowView {
  public:
-  static constexpr int kTickMs = 100;
+  static constexpr int kTickMs = 200;
   explicit TFProductionView(TFProduction& window, QWidget* parent = nullptr);
   QWidget* widget() override { return this; }
   void syncFromState() override;
@@ -106,6 +110,7 @@ class TFProductionView : public QDialog, public WindowView {
   bool changed_ = false;
   bool syncing_ = false;
   std::vector<std::string> shownPorts_;
+  QStringList shownHeads_;
 };
 
 }  // namespace vardo
