@@ -69,7 +69,11 @@ ProductionTileWidget::ProductionTileWidget(QWidget* parent) : QFrame(parent) {
   state_->setFont(sized(font(), kStatePixels));
   detail_->setFont(sized(font(), kDetailPixels, false));
   counts_->setFont(sized(font(), kDetailPixels));
-  for (QLabel* l : {title_, state_, detail_, counts_}) l->setTextFormat(Qt::PlainText);
+  for (QLabel* l : {title_, state_, detail_, counts_}) {
+    l->setTextFormat(Qt::PlainText);
+    // The tiles share the width alike, whatever their texts.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   state_->setWordWrap(true);
   detail_->setWordWrap(true);
   layout->addWidget(title_);
@@ -311,6 +315,8 @@ void TFProductionView::syncTiles() {
     auto* tile = new ProductionTileWidget(tileArea_);
     const int i = static_cast<int>(tiles_.size());
     tileGrid_->addWidget(tile, i / columns, i % columns);
+    tileGrid_->setColumnStretch(i % columns, 1);
+    tileGrid_->setRowStretch(i / columns, 1);
     tiles_.push_back(tile);
   }
   for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->show(window_.tiles[i]);
