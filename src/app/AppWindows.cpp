@@ -28,6 +28,7 @@ AppWindows::AppWindows() {
   FMain->helpProgKabel = HelpProgKabel.get();
   FMain->copyRight = FCopyRight.get();
   FMain->hlpProgSig = FHlpProgSig.get();
+  FMain->othersMayClose = [production = FProduction.get()] { return production->FORMCLOSEQUERY(); };
   makeFrames();
   wireMenu();
 }
