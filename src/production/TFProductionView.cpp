@@ -324,6 +324,7 @@ void TFProductionView::syncTiles() {
 }
 
 void TFProductionView::syncFromState() {
+  watchPipes();  // a pipe closed by a pump of the window itself is watched no more
   syncing_ = true;
   setWindowTitle(toQString(window_.caption));
   imageLabel_->setText(toQString(window_.LImage));
