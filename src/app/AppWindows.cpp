@@ -28,10 +28,12 @@ AppWindows::AppWindows() {
   FHlpProgSig = std::make_unique<TFHlpProgSig>();
   FMemMap = std::make_unique<TFMemMap>();
   FMemMap->showRom = ShowRom.get();
+  FProduction = std::make_unique<TFProduction>();
 
   FMain->helpProgKabel = HelpProgKabel.get();
   FMain->copyRight = FCopyRight.get();
   FMain->hlpProgSig = FHlpProgSig.get();
+  FMain->othersMayClose = [production = FProduction.get()] { return production->FORMCLOSEQUERY(); };
   makeFrames();
   wireMenu();
 }
@@ -82,6 +84,16 @@ void AppWindows::wireMenu() {
   memMap.shortcut = "Ctrl+M";
   memMap.handler = [map = FMemMap.get()] { MI_MEMMAPCLICK(*map); };
   menu.add(std::move(memMap), "MI_Datei_Oeffnen");
+
+  MenuEntry production;
+  production.name = "MI_Production";
+  production.parent = "MI_ProgRead";
+  production.germanCaption = "Produktion mit mehreren Programmern ...";
+  production.englishCaption = "Production with several programmers ...";
+  production.caption = production.germanCaption;
+  production.shortcut = "Ctrl+L";
+  production.handler = [window = FProduction.get()] { MI_PRODUCTIONCLICK(*window); };
+  menu.add(std::move(production), "MI_ProgOverDMX");
   menu.applyOwnCaptions(CoVarStd::LANGUAGE);
 }
 

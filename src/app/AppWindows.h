@@ -13,6 +13,7 @@
 #include "help/TFCopyRight.h"
 #include "help/TFHlpProgSig.h"
 #include "help/THelpProgKabel.h"
+#include "production/TFProduction.h"
 #include "slots/SlotCommands.h"
 #include "slots/TFFlashSave.h"
 #include "update/TFVardo2Update.h"
@@ -51,6 +52,8 @@ class AppWindows {
   std::unique_ptr<TFHlpProgSig> FHlpProgSig;
   // Not in the window definition: made after its windows.
   std::unique_ptr<TFMemMap> FMemMap;
+  // The production window: several programmers at once, each bay a vardo-cli board loop.
+  std::unique_ptr<TFProduction> FProduction;
 
  private:
   void makeFrames();

@@ -39,6 +39,7 @@ AppViews::AppViews(AppWindows& w, QtUi& u) : windows(w), qtUi(u), oldFont_(QAppl
   makeView(FVardo2Update, *windows.FVardo2Update);
   makeView(FHlpProgSig, *windows.FHlpProgSig);
   makeView(FMemMap, *windows.FMemMap);
+  makeView(FProduction, *windows.FProduction);
 
   qtUi.onModalWindowsClosed = [this] { activateMainWindow(); };
 }
@@ -48,6 +49,7 @@ AppViews::~AppViews() {
   qtUi.setMainWidget(nullptr);
   for (auto it = registered_.rbegin(); it != registered_.rend(); ++it) qtUi.unregisterView(**it);
   // The dialogs are children of the main view; they go before it, not with it.
+  FProduction.reset();
   FMemMap.reset();
   FHlpProgSig.reset();
   FVardo2Update.reset();

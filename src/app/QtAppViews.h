@@ -12,6 +12,7 @@
 #include "help/TFCopyRightView.h"
 #include "help/TFHlpProgSigView.h"
 #include "help/THelpProgKabelView.h"
+#include "production/TFProductionView.h"
 #include "slots/TFFlashSaveView.h"
 #include "update/TFVardo2UpdateView.h"
 #include "viewer/TFMemMapView.h"
@@ -50,6 +51,7 @@ class AppViews {
   std::unique_ptr<TFVardo2UpdateView> FVardo2Update;
   std::unique_ptr<TFHlpProgSigView> FHlpProgSig;
   std::unique_ptr<TFMemMapView> FMemMap;
+  std::unique_ptr<TFProductionView> FProduction;
 
  private:
   // Makes the view of `window` as a child of the main view and registers it.

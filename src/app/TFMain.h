@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,9 @@ class TFMain : public Window {
   THelpProgKabel* helpProgKabel = nullptr;
   TFHlpProgSig* hlpProgSig = nullptr;
   TFCopyRight* copyRight = nullptr;
+  // Asked first when the program is to end: false keeps it running (the production window while
+  // its bays run asks its operator). Unset: nothing to ask.
+  std::function<bool()> othersMayClose;
 
   // ---- Start, activation, close ----------------------------------------------------------------
   void FORMCREATE();

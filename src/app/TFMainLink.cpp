@@ -64,6 +64,10 @@ void TFMain::FORMCLOSEQUERY(bool& CanClose) {
   CanClose = true;
   // The view may ask twice (menu exit, then the window's own close); the settings go once.
   if (closeQueried_) return;
+  if (othersMayClose && !othersMayClose()) {
+    CanClose = false;
+    return;
+  }
   // A copy read from a chip exists nowhere else: it is not dropped without a word.
   if (MemRout::bufferHoldsChipData) {
     const Button answer = ui().question(MsgKind::Confirmation, TFMainTexts::quitWithChipDataQuestion(),

@@ -450,6 +450,31 @@ TEST_F(AppWindowsTest, TheFileMenuOffersTheMemoryMapWithItsKey) {
   EXPECT_EQ(menu().at("MI_MemMap").caption, "Speicherbelegung anzeigen");
 }
 
+// The production window: its entry in the programming menu and its key, in both languages.
+TEST_F(AppWindowsTest, TheProgrammingMenuOffersTheProductionWindowWithItsKey) {
+  start();
+  const auto& entries = menu().entries();
+  const auto dmx = std::find_if(entries.begin(), entries.end(), [](const MenuEntry& e) { return e.name == "MI_ProgOverDMX"; });
+  ASSERT_NE(dmx + 1, entries.end());
+  const MenuEntry& entry = *(dmx + 1);
+  EXPECT_EQ(entry.name, "MI_Production");
+  EXPECT_EQ(entry.parent, "MI_ProgRead");
+  EXPECT_EQ(entry.shortcut, "Ctrl+L");
+  EXPECT_TRUE(menu().offered(entry));
+  EXPECT_EQ(entry.caption, "Produktion mit mehreren Programmern ...");
+  windows->FMain->DEUTSCHENGLISH1CLICK();
+  EXPECT_EQ(menu().at("MI_Production").caption, "Production with several programmers ...");
+  click("MI_Production");
+  EXPECT_EQ(windows->FProduction->caption, "Production");
+  EXPECT_TRUE(windows->FProduction->visible);
+  // Nothing runs: the program ends without a question of the production window.
+  const size_t shown = ui.messages.size();
+  bool canClose = false;
+  windows->FMain->FORMCLOSEQUERY(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ui.messages.size(), shown);
+}
+
 // The map window and the main window's strip follow the buffer through a load, a merge, a
 // read-back and the serial-number patch of a programming run.
 TEST_F(AppWindowsTest, MemoryMapAndStripFollowLoadMergeReadBackAndSerialPatch) {

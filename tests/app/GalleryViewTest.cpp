@@ -86,6 +86,7 @@ const Known kKnown[] = {
     {"firmware-update", "Vardo  UpDate - Info", "Vardo  UpDate - Info", "Speicher im VARDO2 programmieren ...",
      "Program Vardo ..."},
     {"memory-map", "Speicherbelegung", "Memory map", "Passt in den Prozessor", "Fits the processor"},
+    {"production", "Produktion", "Production", "Bediener", "Operator"},
 };
 
 // Pixels that differ from the window's most frequent colour (its background).

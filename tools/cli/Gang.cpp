@@ -2,9 +2,10 @@
 // vardo-cli gang: several programmers on one PC, board after board on each, from one command.
 // Every bay (one --port) is a `vardo-cli program --repeat` of its own, started from this very
 // program file in a process group of its own, that reports what it does as an event stream
-// (one JSON line per event on a pipe). The gang gathers the streams into one live view (a row
-// per bay, redrawn in place on a terminal), plain lines or JSON lines, forwards Ctrl-C, SIGTERM
-// and SIGHUP to the bays, and ends when every bay has ended. Serial numbers stay unique because
+// (one JSON line per event on a pipe); the supervisor of the core (production/GangSupervisor)
+// runs them, as it does for the desktop program's production window. The gang shows the streams
+// as one live view (a row per bay, redrawn in place on a terminal), plain lines or JSON lines,
+// forwards Ctrl-C, SIGTERM and SIGHUP to the bays, and ends when every bay has ended. Serial numbers stay unique because
 // every bay reserves its numbers under the lock on the program folder's settings file; the
 // production record takes every bay's lines under its own lock.
 #include "BoardLoop.h"
@@ -16,6 +17,8 @@
 #include "PortArg.h"
 #include "Report.h"
 #include "StoreArg.h"
+
+#include "production/GangSupervisor.h"
 
 #include "settings/CoTypVar.h"
 #include "settings/CoVarStd.h"
@@ -47,29 +50,9 @@ using SteadyClock = std::chrono::steady_clock;
 // The live view is drawn again at most this often.
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
-struct Bay {
-  int number = 0;  // 1, 2, ... in the order of the --port options
-  std::string port;
-  std::optional<int32_t> station;
-  std::string device;
-  pid_t pid = -1;
-  int eventFd = -1;
-  int errFd = -1;
-  std::string eventBuffer, errBuffer;
-  std::vector<std::string> messages;  // the "vardo-cli: ..." lines of its stderr
-  int64_t passed = 0, failed = 0, board = 0;
-  bool inHand = false;
-  std::string serial, step;
-  int percent = -1;
-  std::string state;  // what the bay does while no board is in hand, as its row says it
-  std::string last;   // the last board's result
-  bool summary = false;
-  bool reaped = false;
-  bool announced = false;  // its end was shown
-  int exitCode = -1;  // -1: ended by a signal
-  int signal = 0;
-  bool running() const { return !reaped || eventFd >= 0 || errFd >= 0; }
-};
+using production::Bay;
+using production::BayActivity;
+using production::GangSupervisor;
 
 int wakeRead = -1, wakeWrite = -1;
 volatile sig_atomic_t signalsSeen = 0;
@@ -101,67 +84,55 @@ bool splitPort(const std::string& value, Bay& bay, std::string& error) {
   return true;
 }
 
-// Starts the bay's board loop: stdin and stdout /dev/null, stderr and the event stream (fd 3)
-// on pipes to us, in a process group of its own so that the terminal's Ctrl-C reaches only us.
-bool startBay(Bay& bay, const std::vector<std::string>& args) {
-  int events[2], errors[2];
-  if (::pipe2(events, O_CLOEXEC) != 0) return false;
-  if (::pipe2(errors, O_CLOEXEC) != 0) {
-    ::close(events[0]);
-    ::close(events[1]);
-    return false;
+// What a bay does while no board is in hand, as its row says it ("" before anything is known).
+std::string activityText(const Bay& bay) {
+  switch (bay.activity) {
+    case BayActivity::Starting: return {};
+    case BayActivity::FirstBoard: return say("waiting for the first board", "warte auf die erste Platine");
+    // The row has a shorter text than the line where it shares its 80 columns with the port and
+    // the counts.
+    case BayActivity::AlreadyProgrammed:
+      return say("already programmed (" + bay.activitySerial + "): take it off",
+                 "schon programmiert (" + bay.activitySerial + "): abnehmen");
+    case BayActivity::StillOn: return say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
+    case BayActivity::Removal: return say("take the board off, put the next one on", "Platine ab, die naechste anschliessen");
+    case BayActivity::NextBoard: return say("no board; waiting for the next one", "keine Platine; warte auf die naechste");
+    case BayActivity::StoreLost: return say("waiting for the store", "warte auf den Speicher");
+    case BayActivity::StoreBack: return say("the store answers again", "der Speicher antwortet wieder");
+    case BayActivity::ProgrammerLost: return say("the programmer does not answer", "der Programmer antwortet nicht");
+    case BayActivity::ProgrammerBack: return say("the programmer answers again", "der Programmer antwortet wieder");
+    case BayActivity::LoopEnded: return say("loop ended", "Schleife beendet");
   }
-  std::vector<char*> argv{const_cast<char*>("vardo-cli")};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    // A gang that dies (kill -9) stops its bays as Ctrl-C does: after the board in hand.
-    if (::prctl(PR_SET_PDEATHSIG, SIGINT) != 0 || ::getppid() != parent) ::_exit(127);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
-        ::dup2(errors[1], STDERR_FILENO) < 0 || (events[1] != 3 && ::dup2(events[1], 3) < 0) ||
-        ::fcntl(3, F_SETFD, 0) < 0) {
-      ::_exit(127);
-    }
-    ::execv("/proc/self/exe", argv.data());
-    ::_exit(127);
-  }
-  ::close(events[1]);
-  ::close(errors[1]);
-  if (pid < 0) {
-    ::close(events[0]);
-    ::close(errors[0]);
-    return false;
-  }
-  ::setpgid(pid, pid);
-  bay.pid = pid;
-  bay.eventFd = events[0];
-  bay.errFd = errors[0];
-  return true;
+  return {};
 }
 
-class Gang {
+// The last board's result as the row and the lines say it.
+std::string lastText(const Bay& bay) {
+  if (!bay.last) return {};
+  const production::BayResult& r = *bay.last;
+  std::string text = boardLineText(r.board, r.serial, r.passed, r.timeMs);
+  if (!r.passed && !r.info.empty()) text += " (" + r.info + ")";
+  return text;
+}
+
+class Gang : public GangSupervisor::Listener {
  public:
   enum class Mode { Live, Plain, Json };
 
-  Gang(std::vector<Bay> bays, Mode mode) : bays_(std::move(bays)), mode_(mode) {}
+  Gang(std::vector<Bay> bays, Mode mode) : supervisor_("/proc/self/exe", std::move(bays)), mode_(mode) {
+    supervisor_.setListener(this);
+  }
 
   // Runs every bay to its end; the gang's exit code.
   int run(const std::vector<std::string>& commonArgs);
 
+  void bayStarted(Bay& bay) override;
+  void bayEvent(Bay& bay, const Json& e) override;
+  void bayMessage(Bay& bay, const std::string& line) override;
+  void bayEnded(Bay& bay) override;
+
  private:
   void handleSignals();
-  void readFrom(Bay& bay, int& fd, std::string& buffer, bool events);
-  void onEvent(Bay& bay, const Json& e);
-  void onErrorLine(Bay& bay, const std::string& line);
-  void reap(Bay& bay);
   void show(const Bay* bay, const Json& e, const std::string& line);
   void note(const std::string& line);
   void draw(bool force);
@@ -169,10 +140,10 @@ class Gang {
   std::string totalRow() const;
   bool bayOk(const Bay& bay) const;
   Json bayJson(const Bay& bay) const;
-  void announceEnd(Bay& bay);
   int finish();
 
-  std::vector<Bay> bays_;
+  GangSupervisor supervisor_;
+  std::vector<Bay>& bays_ = supervisor_.bays();
   Mode mode_;
   int handledSignals_ = 0;
   bool cancelled_ = false;
@@ -209,72 +180,34 @@ void Gang::note(const std::string& line) {
   }
 }
 
-void Gang::onEvent(Bay& bay, const Json& e) {
+void Gang::bayEvent(Bay& bay, const Json& e) {
   const std::string kind = e.value("event", "");
   std::string line;
   dirty_ = true;
-  if (kind == "ready") {
-    bay.device = e.value("device", "");
-    bay.state = say("waiting for the first board", "warte auf die erste Platine");
-  } else if (kind == "board") {
-    bay.board = e.value("board", int64_t(0));
-    bay.inHand = true;
-    bay.serial.clear();
-    bay.step.clear();
-    bay.percent = -1;
+  if (kind == "board") {
     line = say("board ", "Platine ") + std::to_string(bay.board) + say(": programming", ": wird programmiert");
   } else if (kind == "serial") {
-    bay.serial = e.value("serial", "");
     line = say("board ", "Platine ") + std::to_string(bay.board) + say(": serial ", ": Seriennummer ") + bay.serial;
   } else if (kind == "step") {
-    const std::string step = e.value("step", "");
-    if (step != bay.step && !step.empty()) line = step;
-    bay.step = step;
-    bay.percent = e["percent"].is_number() ? e["percent"].get<int>() : -1;
+    if (bay.step != bay.previousStep && !bay.step.empty()) line = bay.step;
   } else if (kind == "result") {
-    const bool ok = e.value("result", "") == "pass";
-    (ok ? bay.passed : bay.failed) += 1;
-    bay.inHand = false;
-    const std::string serial = e["serial"].is_string() ? e["serial"].get<std::string>() : std::string();
-    bay.last = boardLineText(e.value("board", int64_t(0)), serial, ok, e.value("time_ms", int64_t(0)));
-    if (!ok && !e.value("info", "").empty()) bay.last += " (" + e.value("info", "") + ")";
-    bay.state.clear();
-    line = bay.last;
+    line = lastText(bay);
   } else if (kind == "waiting") {
-    const std::string serial = e.value("serial", "");
-    // The row has a shorter text than the line where it shares its 80 columns with the port and
-    // the counts.
-    if (e.value("already_programmed", false)) {
-      line = say("board already programmed (serial " + serial + "): take it off",
-                 "Platine schon programmiert (Seriennummer " + serial + "): abnehmen");
-      bay.state = say("already programmed (" + serial + "): take it off", "schon programmiert (" + serial + "): abnehmen");
-    } else if (e.value("still", false)) {
-      bay.state = line = say("board still on the cable? take it off", "Platine noch am Kabel? abnehmen");
-    } else if (e.value("for", "") == "removal") {
+    if (bay.activity == BayActivity::AlreadyProgrammed) {
+      line = say("board already programmed (serial " + bay.activitySerial + "): take it off",
+                 "Platine schon programmiert (Seriennummer " + bay.activitySerial + "): abnehmen");
+    } else if (bay.activity == BayActivity::StillOn) {
+      line = activityText(bay);
+    } else if (bay.activity == BayActivity::Removal) {
       line = say("take the board off and put the next one on", "Platine abnehmen und die naechste anschliessen");
-      bay.state = say("take the board off, put the next one on", "Platine ab, die naechste anschliessen");
     } else {
       line = say("no board on the cable; waiting for the next one", "keine Platine am Kabel; warte auf die naechste");
-      bay.state = say("no board; waiting for the next one", "keine Platine; warte auf die naechste");
     }
   } else if (kind == "store_lost") {
-    bay.state = say("waiting for the store", "warte auf den Speicher");
-    line = bay.state + " (" + e.value("reason", "") + ")";
-  } else if (kind == "store_back") {
-    bay.state = say("the store answers again", "der Speicher antwortet wieder");
-    line = bay.state;
-  } else if (kind == "programmer_lost") {
-    bay.state = say("the programmer does not answer", "der Programmer antwortet nicht");
-    line = bay.state;
-  } else if (kind == "programmer_back") {
-    bay.state = say("the programmer answers again", "der Programmer antwortet wieder");
-    line = bay.state;
+    line = activityText(bay) + " (" + bay.storeReason + ")";
+  } else if (kind == "store_back" || kind == "programmer_lost" || kind == "programmer_back") {
+    line = activityText(bay);
   } else if (kind == "summary") {
-    bay.summary = true;
-    bay.passed = e.value("passed", bay.passed);
-    bay.failed = e.value("failed", bay.failed);
-    bay.inHand = false;
-    bay.state = say("loop ended", "Schleife beendet");
     line = boardsSummaryText(bay.passed, bay.failed);
   }
   // The live view's rows show the board in hand; above them scroll only results and troubles.
@@ -283,46 +216,13 @@ void Gang::onEvent(Bay& bay, const Json& e) {
   show(&bay, e, mode_ == Mode::Live && !scrolls ? std::string() : line);
 }
 
-void Gang::onErrorLine(Bay& bay, const std::string& line) {
-  static const std::string prefix = "vardo-cli: ";
-  if (line.rfind(prefix, 0) != 0) return;
-  bay.messages.push_back(line);
-  show(&bay, Json{{"event", "message"}, {"text", line.substr(prefix.size())}}, line);
+void Gang::bayMessage(Bay& bay, const std::string& line) {
+  show(&bay, Json{{"event", "message"}, {"text", line.substr(std::strlen("vardo-cli: "))}}, line);
 }
 
-void Gang::readFrom(Bay& bay, int& fd, std::string& buffer, bool events) {
-  char chunk[4096];
-  const ssize_t n = ::read(fd, chunk, sizeof chunk);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) {
-    ::close(fd);
-    fd = -1;
-    if (!buffer.empty()) buffer += '\n';  // a last line without its end still counts
-  } else {
-    buffer.append(chunk, size_t(n));
-  }
-  for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
-    std::string line = buffer.substr(0, end);
-    buffer.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!events) {
-      onErrorLine(bay, line);
-      continue;
-    }
-    const Json e = Json::parse(line, nullptr, false);
-    if (e.is_object()) onEvent(bay, e);
-  }
-}
-
-void Gang::reap(Bay& bay) {
-  int status = 0;
-  if (bay.reaped || ::waitpid(bay.pid, &status, WNOHANG) != bay.pid) return;
-  bay.reaped = true;
-  if (WIFEXITED(status)) {
-    bay.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    bay.signal = WTERMSIG(status);
-  }
+void Gang::bayStarted(Bay& bay) {
+  show(&bay, Json{{"event", "started"}, {"pid", bay.pid}, {"station", bay.station ? Json(*bay.station) : Json(nullptr)}},
+       std::string());
 }
 
 void Gang::handleSignals() {
@@ -343,59 +243,15 @@ void Gang::handleSignals() {
       show(nullptr, Json{{"event", "cancelling"}}, text);
     }
     if (mode_ == Mode::Json) std::fprintf(stderr, "vardo-cli: %s\n", text.c_str());
-    for (const Bay& bay : bays_) {
-      if (!bay.reaped) ::kill(bay.pid, SIGINT);
-    }
+    supervisor_.interrupt();
   }
 }
 
 int Gang::run(const std::vector<std::string>& commonArgs) {
-  for (Bay& bay : bays_) {
-    std::vector<std::string> args = commonArgs;
-    args.insert(args.end(), {"--port", bay.port, "--events", "3"});
-    if (bay.station) args.insert(args.end(), {"--station", std::to_string(*bay.station)});
-    if (!startBay(bay, args)) {
-      bay.reaped = true;
-      bay.exitCode = 127;
-      bay.messages.push_back(std::string("vardo-cli: ") + std::strerror(errno));
-    }
-    show(&bay, Json{{"event", "started"}, {"pid", bay.pid}, {"station", bay.station ? Json(*bay.station) : Json(nullptr)}},
-         std::string());
-  }
-  for (;;) {
-    std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
-    std::vector<std::pair<Bay*, bool>> owners{{nullptr, false}};
-    bool anyRunning = false;
-    for (Bay& bay : bays_) {
-      reap(bay);
-      if (bay.running()) anyRunning = true;
-      if (bay.eventFd >= 0) {
-        fds.push_back({bay.eventFd, POLLIN, 0});
-        owners.emplace_back(&bay, true);
-      }
-      if (bay.errFd >= 0) {
-        fds.push_back({bay.errFd, POLLIN, 0});
-        owners.emplace_back(&bay, false);
-      }
-    }
-    if (!anyRunning) break;
-    // With its pipes closed, a bay is only waited for: a short sleep then looks again.
-    ::poll(fds.data(), fds.size(), fds.size() > 1 ? int(kRedrawEvery.count()) : 20);
-    if (fds[0].revents) handleSignals();
-    for (size_t i = 1; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      Bay& bay = *owners[i].first;
-      if (owners[i].second) {
-        readFrom(bay, bay.eventFd, bay.eventBuffer, true);
-      } else {
-        readFrom(bay, bay.errFd, bay.errBuffer, false);
-      }
-    }
-    handleSignals();
-    for (Bay& bay : bays_) {
-      reap(bay);
-      if (!bay.running() && !bay.announced) announceEnd(bay);
-    }
+  supervisor_.start(commonArgs);
+  while (supervisor_.running()) {
+    supervisor_.pump(int(kRedrawEvery.count()), wakeRead, [](void* gang) { static_cast<Gang*>(gang)->handleSignals(); },
+                     this);
     draw(false);
   }
   return finish();
@@ -418,9 +274,10 @@ std::string Gang::row(const Bay& bay, size_t portWidth, size_t width) const {
     r.activity = bay.step;
     if (bay.percent >= 0) r.percent = std::to_string(bay.percent) + " %";
   } else {
-    r.activity = bay.state.empty() ? say("starting", "startet") : bay.state;
+    const std::string activity = activityText(bay);
+    r.activity = activity.empty() ? say("starting", "startet") : activity;
   }
-  if (!bay.last.empty()) r.last = say("last: ", "zuletzt: ") + bay.last;
+  if (bay.last) r.last = say("last: ", "zuletzt: ") + lastText(bay);
   return layOutBayRow(r, portWidth, width);
 }
 
@@ -485,8 +342,7 @@ Json Gang::bayJson(const Bay& bay) const {
               {"result", bayOk(bay) ? "pass" : "fail"}};
 }
 
-void Gang::announceEnd(Bay& bay) {
-  bay.announced = true;
+void Gang::bayEnded(Bay& bay) {
   dirty_ = true;
   std::string line;
   if (!bayOk(bay) && !bay.summary) {
@@ -495,7 +351,7 @@ void Gang::announceEnd(Bay& bay) {
     const std::string lastKnown = bay.inHand ? say("board ", "Platine ") + std::to_string(bay.board) +
                                                    (bay.serial.empty() ? "" : " " + bay.serial) +
                                                    (bay.step.empty() ? "" : ": " + bay.step)
-                                             : bay.state;
+                                             : activityText(bay);
     line = say("ended without finishing (", "ohne Abschluss beendet (") + how + ")" +
            (lastKnown.empty() ? "" : say("; last known: ", "; zuletzt: ") + lastKnown);
   }

@@ -172,6 +172,38 @@ std::vector<Shot> Gallery::prepare(int32_t language) {
   desk.SHOWFADERVAL(CoTypVar::DMXSTART);
   desk.LDA = "Dat : 200   Adr 3";
 
+  // The production window as a station sees it while four bays run: one board passed, one in
+  // hand, one failed, one programmer lost.
+  TFProduction& line = *w.FProduction;
+  line.SETLANGUAGE(language);
+  const bool en = language == CoVarStd::ENGLISH;
+  line.choicesEnabled = false;
+  line.startEnabled = false;
+  line.stopEnabled = line.cancelEnabled = true;
+  using Look = TFProduction::Look;
+  auto counts = [en](int passed, int failed) {
+    return (en ? "passed " : "bestanden ") + std::to_string(passed) + "   " + (en ? "failed " : "fehlgeschlagen ") +
+           std::to_string(failed);
+  };
+  line.tiles = {
+      {"COM3  #7", "✔", en ? "PASSED 07000412" : "BESTANDEN 07000412",
+       en ? "take the board off, put the next one on" : "Platine abnehmen, die naechste anschliessen", counts(41, 1),
+       Look::Passed, -1},
+      {"COM4  #7", "▶", en ? "programming 64 %" : "programmiere 64 %", "07000413: Flash", counts(40, 0), Look::Busy, 64},
+      {"COM5  #8", "✖", en ? "FAILED 08000097" : "FEHLER 08000097",
+       en ? "verify: 0x0040 reads 0x12, 0x13 expected" : "Vergleich: 0x0040 liest 0x12, 0x13 erwartet", counts(38, 3),
+       Look::Failed, -1},
+      {"/dev/ttyUSB0  #8", "⚠", en ? "programmer lost" : "Programmer antwortet nicht",
+       en ? "check its cable and power; the bay goes on when it answers"
+          : "Kabel und Versorgung pruefen; der Platz macht weiter, sobald er antwortet",
+       counts(39, 0), Look::Attention, -1},
+  };
+  line.LStation = en ? "boards per hour 212   yield 97 % (158 of 162)   serial numbers 07000251 .. 08000097   "
+                       "store: program folder"
+                     : "Platinen pro Stunde 212   Ausbeute 97 % (158 von 162)   Seriennummern 07000251 .. 08000097   "
+                       "Speicher: Programmordner";
+  line.LStatus = en ? "running" : "laeuft";
+
   const std::pair<Window*, const char*> shots[] = {
       {w.FMain.get(), "main-window"},
       {&avr.ProgAvr, "program"},
@@ -187,6 +219,7 @@ std::vector<Shot> Gallery::prepare(int32_t language) {
       {w.FaderPult.get(), "fader-desk"},
       {w.FVardo2Update.get(), "firmware-update"},
       {w.FMemMap.get(), "memory-map"},
+      {w.FProduction.get(), "production"},
   };
   std::vector<Shot> out;
   for (const auto& [window, name] : shots) {
