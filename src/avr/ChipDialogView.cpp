@@ -16,11 +16,10 @@ ChipDialogView::ChipDialogView(Parts parts, QWidget* parent)
   avr::useDialogFont(this);
   setMinimumWidth(520);
   auto* layout = new QVBoxLayout(this);
-  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
   info_ = new QLabel(this);
   info_->setFrameShape(QFrame::Panel);
   info_->setFrameShadow(QFrame::Sunken);
+  info_->setMinimumHeight(36);
   info_->setAlignment(Qt::AlignCenter);
   // Long results (a blank or read-protected chip) wrap instead of being cut at both ends.
   info_->setWordWrap(true);
@@ -63,16 +62,16 @@ void ChipDialogView::reject() {
 
 void ChipDialogView::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  avr::fitWrappedHeight(info_, 36);
-  avr::fitWrappedHeight(cause_, 0);
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
+  avr::keepLayoutMinimum(this, QSize(520, 0));
 }
 
 void ChipDialogView::syncFromState() {
   setWindowTitle(toQString(parts_.caption));
   avr::syncLabel(info_, parts_.info);
   avr::syncLabel(cause_, parts_.cause);
-  avr::fitWrappedHeight(info_, 36);
-  avr::fitWrappedHeight(cause_, 0);
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
+  avr::keepLayoutMinimum(this, QSize(520, 0));
   avr::syncButton(start_, parts_.start);
   avr::syncButton(ok_, parts_.ok);
   avr::syncButton(cancel_, parts_.cancel);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,10 +26,16 @@ void useDialogFont(QWidget* widget) {
   widget->setFont(font);
 }
 
-void fitWrappedHeight(QLabel* label, int minimumHeight) {
-  const int width = label->width() > 0 ? label->width() : label->sizeHint().width();
-  const int needed = std::max(minimumHeight, label->text().isEmpty() ? 0 : label->heightForWidth(width));
-  if (label->minimumHeight() != needed) label->setMinimumHeight(needed);
+void keepLayoutMinimum(QWidget* dialog, QSize base) {
+  QLayout* layout = dialog->layout();
+  if (!layout) return;
+  // A top-level dialog's layout does not ask its word-wrapped labels for their height at the
+  // dialog's width by itself: the height for the width it has (or will have) is asked here.
+  const int width = std::max({dialog->width(), base.width(), layout->totalMinimumSize().width()});
+  const int height = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(width)
+                                                 : layout->totalMinimumSize().height();
+  const QSize needed(std::max(base.width(), layout->totalMinimumSize().width()), std::max(base.height(), height));
+  if (dialog->minimumSize() != needed) dialog->setMinimumSize(needed);
 }
 
 void syncLabel(QLabel* widget, const Label& label) {

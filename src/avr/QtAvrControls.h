@@ -3,6 +3,8 @@
 // Copying the AVR dialogs' control state into Qt widgets.
 #include "avr/AvrControls.h"
 
+#include <QSize>
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -14,9 +16,9 @@ namespace vardo::avr {
 // Bold Arial 16 px, the dialogs' font.
 void useDialogFont(QWidget* widget);
 void syncLabel(QLabel* widget, const Label& label);
-// A word-wrapped label asks for the height of all its lines at its present width (the layout of a
-// top-level dialog does not ask a label's height for its width by itself).
-void fitWrappedHeight(QLabel* label, int minimumHeight);
+// A dialog at least `base` and at least what its layout needs (its wrapped labels grown), resized
+// at once when it is smaller.
+void keepLayoutMinimum(QWidget* dialog, QSize base);
 void syncCheckBox(QCheckBox* widget, const CheckBox& box);
 void syncButton(QPushButton* widget, const PushButton& button);
 // The position is kept inside the range (block reads step past the end).

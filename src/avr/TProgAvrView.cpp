@@ -19,8 +19,6 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   setMinimumSize(730, 350);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
-  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* grid = new QGridLayout;
   int row = 0;
@@ -72,6 +70,7 @@ TProgAvrView::TProgAvrView(TProgAvr& window, QWidget* parent) : QDialog(parent),
   info_->setFrameShape(QFrame::Panel);
   info_->setFrameShadow(QFrame::Sunken);
   infoRow->addWidget(labelInfo_);
+  info_->setMinimumHeight(32);
   info_->setWordWrap(true);
   infoRow->addWidget(info_, 1);
   layout->addLayout(infoRow);
@@ -128,8 +127,8 @@ void TProgAvrView::showEvent(QShowEvent* event) {
 
 void TProgAvrView::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  avr::fitWrappedHeight(info_, 32);
-  avr::fitWrappedHeight(cause_, 0);
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
+  avr::keepLayoutMinimum(this, QSize(730, 350));
 }
 
 void TProgAvrView::run(void (TProgAvr::*handler)()) {
@@ -161,8 +160,8 @@ void TProgAvrView::syncFromState() {
   avr::syncLabel(dataInfo_, window_.LSDataInfo);
   avr::syncLabel(info_, window_.LInfo);
   avr::syncLabel(cause_, window_.LCause);
-  avr::fitWrappedHeight(info_, 32);
-  avr::fitWrappedHeight(cause_, 0);
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
+  avr::keepLayoutMinimum(this, QSize(730, 350));
   avr::syncLabel(serienNr_, window_.LSerienNr);
   avr::syncLabel(serienNrDP_, window_.LSerienNrDP);
   avr::syncLabel(serNr_, window_.LSerNr);
