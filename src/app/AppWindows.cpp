@@ -66,6 +66,24 @@ void AppWindows::makeFrames() {
   updateFrame = {showStatus, refreshInfo, lkorr, fileNameVisible};
 }
 
+namespace {
+
+// A menu entry of the desktop program's own, beyond the window definition, in both languages.
+MenuEntry ownEntry(const char* name, const char* parent, const char* german, const char* english,
+                   const char* shortcut, std::function<void()> handler) {
+  MenuEntry entry;
+  entry.name = name;
+  entry.parent = parent;
+  entry.germanCaption = german;
+  entry.englishCaption = english;
+  entry.caption = entry.germanCaption;
+  entry.shortcut = shortcut;
+  entry.handler = std::move(handler);
+  return entry;
+}
+
+}  // namespace
+
 void AppWindows::wireMenu() {
   MenuModel& menu = FMain->menu;
   for (auto& [name, handler] : progMenuHandlers(*avr, progFrame)) menu.at(name).handler = handler;
@@ -75,25 +93,13 @@ void AppWindows::wireMenu() {
   menu.at("MI_FaderPult").handler = faderMenuHandler(*FaderPult, faderFrame);
   menu.at("MI_Vardo2Update").handler = updateMenuHandler(*FVardo2Update, updateFrame);
 
-  MenuEntry memMap;
-  memMap.name = "MI_MemMap";
-  memMap.parent = "Datei1";
-  memMap.germanCaption = "Speicherbelegung anzeigen";
-  memMap.englishCaption = "Show memory map";
-  memMap.caption = memMap.germanCaption;
-  memMap.shortcut = "Ctrl+M";
-  memMap.handler = [map = FMemMap.get()] { MI_MEMMAPCLICK(*map); };
-  menu.add(std::move(memMap), "MI_Datei_Oeffnen");
-
-  MenuEntry production;
-  production.name = "MI_Production";
-  production.parent = "MI_ProgRead";
-  production.germanCaption = "Produktion mit mehreren Programmern ...";
-  production.englishCaption = "Production with several programmers ...";
-  production.caption = production.germanCaption;
-  production.shortcut = "Ctrl+L";
-  production.handler = [window = FProduction.get()] { MI_PRODUCTIONCLICK(*window); };
-  menu.add(std::move(production), "MI_ProgOverDMX");
+  menu.add(ownEntry("MI_MemMap", "Datei1", "Speicherbelegung anzeigen", "Show memory map", "Ctrl+M",
+                    [map = FMemMap.get()] { MI_MEMMAPCLICK(*map); }),
+           "MI_Datei_Oeffnen");
+  menu.add(ownEntry("MI_Production", "MI_ProgRead", "Produktion mit mehreren Programmern ...",
+                    "Production with several programmers ...", "Ctrl+L",
+                    [window = FProduction.get()] { MI_PRODUCTIONCLICK(*window); }),
+           "MI_ProgOverDMX");
   menu.applyOwnCaptions(CoVarStd::LANGUAGE);
 }
 

@@ -70,8 +70,13 @@ void ChipDialogView::syncFromState() {
   setWindowTitle(toQString(parts_.caption));
   avr::syncLabel(info_, parts_.info);
   avr::syncLabel(cause_, parts_.cause);
-  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
-  avr::keepLayoutMinimum(this, QSize(520, 0));
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need;
+  // asked only when a text changed (a run syncs the dialog after every step).
+  if (info_->text() != sizedInfo_ || cause_->text() != sizedCause_) {
+    sizedInfo_ = info_->text();
+    sizedCause_ = cause_->text();
+    avr::keepLayoutMinimum(this, QSize(520, 0));
+  }
   avr::syncButton(start_, parts_.start);
   avr::syncButton(ok_, parts_.ok);
   avr::syncButton(cancel_, parts_.cancel);

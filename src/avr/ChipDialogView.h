@@ -6,6 +6,7 @@
 #include "avr/AvrControls.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -43,6 +44,7 @@ class ChipDialogView : public QDialog, public WindowView {
   Parts parts_;
   QLabel* info_;
   QLabel* cause_;
+  QString sizedInfo_, sizedCause_;  // the texts the minimum size was last asked for
   QPushButton* start_;
   QProgressBar* bar_;
   QPushButton* ok_;

@@ -2,25 +2,19 @@
 #include "avr/ProgChecksFile.h"
 
 #include "settings/FileWrite.h"
+#include "settings/KeyValueFile.h"
 #include "settings/ProgramFolder.h"
 
-#include <fstream>
 
 namespace vardo::avr {
 
 bool readCheckAllPages() {
-  const std::string path = programFile(kProgChecksFileName);
-  if (!CoTypVar::isReadableFile(path)) return false;
-  std::ifstream in(path, std::ios::binary);
+  const auto pairs = CoTypVar::readKeyValueFile(programFile(kProgChecksFileName));
   bool on = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(0, line.find_first_not_of(" \t"));
-    if (line.empty() || line.front() == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || line.substr(0, line.find_last_not_of(" \t", eq - 1) + 1) != "all-pages") continue;
-    const size_t v = line.find_first_not_of(" \t", eq + 1);
-    on = v != std::string::npos && line[v] == '1';
+  if (pairs) {
+    for (const auto& [key, value] : *pairs) {
+      if (key == "all-pages") on = !value.empty() && value.front() == '1';
+    }
   }
   return on;
 }

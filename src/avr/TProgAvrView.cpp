@@ -160,8 +160,13 @@ void TProgAvrView::syncFromState() {
   avr::syncLabel(dataInfo_, window_.LSDataInfo);
   avr::syncLabel(info_, window_.LInfo);
   avr::syncLabel(cause_, window_.LCause);
-  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need.
-  avr::keepLayoutMinimum(this, QSize(730, 350));
+  // The dialog grows with the wrapped lines of its labels and never gets smaller than they need;
+  // asked only when a text changed (a run syncs the dialog after every step).
+  if (info_->text() != sizedInfo_ || cause_->text() != sizedCause_) {
+    sizedInfo_ = info_->text();
+    sizedCause_ = cause_->text();
+    avr::keepLayoutMinimum(this, QSize(730, 350));
+  }
   avr::syncLabel(serienNr_, window_.LSerienNr);
   avr::syncLabel(serienNrDP_, window_.LSerienNrDP);
   avr::syncLabel(serNr_, window_.LSerNr);

@@ -5,6 +5,7 @@
 #include "avr/TProgAvr.h"
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -37,6 +38,7 @@ class TProgAvrView : public QDialog, public WindowView {
   QCheckBox *reload_, *erase_, *verify_, *verifyAll_, *setLock_, *reset_;
   QPushButton *progAvr_, *res_, *resetOn_, *progCancel_, *beenden_;
   QProgressBar* progBar_;
+  QString sizedInfo_, sizedCause_;  // the texts the minimum size was last asked for
 };
 
 }  // namespace vardo

@@ -2,18 +2,12 @@
 #include "production/ProductionChoices.h"
 
 #include "settings/FileWrite.h"
+#include "settings/KeyValueFile.h"
 #include "settings/ProgramFolder.h"
 
-#include <fstream>
 
 namespace vardo::production {
 namespace {
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // A value goes on one line: line breaks would start another key.
 std::string oneLine(std::string text) {
@@ -43,17 +37,10 @@ std::optional<BayChoice> parseBayChoice(const std::string& text) {
 }
 
 std::optional<ProductionChoices> readProductionChoices() {
-  const std::string path = programFile(kProductionFileName);
-  if (!CoTypVar::isReadableFile(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const auto pairs = CoTypVar::readKeyValueFile(programFile(kProductionFileName));
+  if (!pairs) return std::nullopt;
   ProductionChoices c;
-  std::string line;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+  for (const auto& [key, value] : *pairs) {
     if (key == "image") {
       c.image = value;
     } else if (key == "expect_sha256") {

@@ -2,6 +2,7 @@
 // vardo-cli gang: several programmers on one PC at once, each a vardo-sim on a pseudo-terminal,
 // boards swapped by hand (SIGUSR2) as the events of each bay ask for it.
 #include "CliProcess.h"
+#include "GangEvents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,12 +24,6 @@ using ::testing::HasSubstr;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// 300 pattern bytes, an information block naming ATMEGA 8 and the serial-number marker at 200.
-std::string serialImage() {
-  std::string s = imageWithBlock(300, 64, 7, 9, 20, "BOARD");
-  s.replace(200, 4, "\xA5\x55\xAA\x01");
-  return s;
-}
 
 // The gang's event lines (--json) in `text`; the closing report spans several lines and is left out.
 std::vector<Json> eventsIn(const std::string& text) {
@@ -54,14 +49,6 @@ Json reportIn(const std::string& text) {
   return report.is_object() && report.contains("command") ? report : Json();
 }
 
-size_t countOf(const std::vector<Json>& events, int bay, const std::string& kind, const std::string& key = "",
-               const std::string& value = "") {
-  size_t n = 0;
-  for (const Json& e : events) {
-    if (e.value("bay", 0) == bay && e.value("event", "") == kind && (key.empty() || e.value(key, "") == value)) ++n;
-  }
-  return n;
-}
 
 class GangTest : public StationTest {
  protected:

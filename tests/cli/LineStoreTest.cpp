@@ -4,6 +4,7 @@
 // no result and repeats no number. A real server of the test's own, vardo-cli and vardo-sim as
 // processes.
 #include "CliProcess.h"
+#include "GangEvents.h"
 
 #include "support/PgServer.h"
 
@@ -32,20 +33,7 @@ std::vector<Json> jsonLines(const std::string& text) {
   return out;
 }
 
-size_t countOf(const std::vector<Json>& events, int bay, const std::string& kind, const std::string& key = "",
-               const std::string& value = "") {
-  size_t n = 0;
-  for (const Json& e : events) {
-    if (e.value("bay", 0) == bay && e.value("event", "") == kind && (key.empty() || e.value(key, "") == value)) ++n;
-  }
-  return n;
-}
 
-std::string serialImage() {
-  std::string s = imageWithBlock(300, 64, 7, 9, 20, "BOARD");
-  s.replace(200, 4, "\xA5\x55\xAA\x01");
-  return s;
-}
 
 // A gang of a station: its bays' simulators and the operator who swaps their boards.
 struct Line {
